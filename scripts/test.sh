@@ -1,0 +1,16 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds, and runs every test.
+#   scripts/test.sh             the Release build in build/
+#   scripts/test.sh --sanitize  the same with AddressSanitizer and UBSan in build-sanitize/
+set -euo pipefail
+root="$(cd "$(dirname "$0")/.." && pwd)"
+"$root/scripts/setup.sh"
+if [ "${1:-}" = "--sanitize" ]; then
+  "$root/scripts/build.sh" "$root/build-sanitize" -DVACANT_SANITIZE=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo
+  dir="$root/build-sanitize"
+else
+  "$root/scripts/build.sh" "$root/build"
+  dir="$root/build"
+fi
+cd "$dir"
+ctest --output-on-failure -j "$(nproc)"

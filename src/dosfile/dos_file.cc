@@ -1,0 +1,157 @@
+#include "dosfile/dos_file.h"
+
+#include <string_view>
+
+namespace vacant {
+
+namespace {
+
+// DOS takes a name up to its first NUL.
+std::string_view AsciiZ(const std::string& text) {
+  std::string_view view(text);
+  size_t nul = view.find('\0');
+  return nul == std::string_view::npos ? view : view.substr(0, nul);
+}
+
+// Writes value and a NUL into a pre-filled text; false when it does not fit.
+bool WriteResult(std::string& text, std::string_view value) {
+  if (value.size() + 1 > text.size()) return false;
+  text.replace(0, value.size(), value);
+  text[value.size()] = '\0';
+  return true;
+}
+
+constexpr int16_t kNotFound = 258;
+constexpr int16_t kPathNotFound = 259;
+
+// The device-error trap's rule: once a device error is recorded during a
+// routine call, every later call that DOS calls successful still fails.
+struct DeviceTrap {
+  int recorded = 0;
+  int Check(int result) {
+    if (result > 0 && result < 256 && recorded == 0) recorded = result;
+    if (result != 0) return result;
+    return recorded;
+  }
+};
+
+}  // namespace
+
+void DirService(Platform& host, int16_t Action, int16_t& Drive, std::string& PathText,
+                int16_t& ECode) {
+  int drive = 0;
+  std::string directory;
+  int result = host.Files().CurrentDirectory(drive, directory);
+  ECode = 0;
+  if (Action == dos_action::kGetDirectory && !PathText.empty()) {
+    if (result == 0 && !WriteResult(PathText, directory)) result = kPathNotFound;
+    ECode = static_cast<int16_t>(result);
+  }
+  Drive = static_cast<int16_t>((Drive & 0xFF00) | (drive & 0xFF));
+}
+
+void LocateFile(Platform& host, const std::string& FileSpec, int16_t Attribute,
+                std::string& DirText, int16_t& ECode) {
+  DosFileSystem& files = host.Files();
+  const std::string name(AsciiZ(FileSpec));
+  const uint8_t attributes = static_cast<uint8_t>(Attribute);
+  ECode = kNotFound;
+  if (name.empty() || name.size() + 1 > kLocateNameRoom) return;
+  DeviceTrap trap;
+  auto found = [&](const std::string& candidate) {
+    int count = 0;
+    int result = trap.Check(files.CountMatches(candidate, attributes, count));
+    return result == 0 && count > 0;
+  };
+  if (found(name)) {
+    if (WriteResult(DirText, "")) ECode = 0;
+    return;
+  }
+  std::optional<std::string> path = host.EnvironmentValue("PATH");
+  if (!path) return;
+  const char separator = files.PathSeparator();
+  std::string_view rest(*path);
+  while (true) {
+    size_t end = rest.find(separator);
+    std::string_view entry = rest.substr(0, end);
+    if (entry.empty()) return;
+    rest = end == std::string_view::npos ? std::string_view() : rest.substr(end + 1);
+    const std::string directory = files.PathEntryToDos(entry);
+    std::string candidate = directory;
+    if (candidate.empty() || candidate.back() != '\\') candidate += '\\';
+    candidate += name;
+    // Entries that do not fit the caller's text or the candidate buffer are passed over.
+    const bool fits = directory.size() + 1 <= DirText.size() && candidate.size() + 2 <= kCandidateRoom;
+    if (fits && found(candidate)) {
+      WriteResult(DirText, directory);
+      ECode = 0;
+      return;
+    }
+    if (end == std::string_view::npos) return;
+  }
+}
+
+void OpenFile(Platform& host, int16_t Action, const std::string& FileSpec, int16_t Mode,
+              int16_t Attribute, int16_t& Handle, int16_t& ECode) {
+  (void)Mode;       // every open is read-only and denies others nothing
+  (void)Attribute;  // not used by an open
+  if (FileSpec.empty()) {
+    ECode = static_cast<int16_t>(host.Files().CloseHandle(Handle));
+    return;
+  }
+  if (Action != dos_action::kOpen) {
+    ECode = 256 + 1;  // invalid function
+    return;
+  }
+  int handle = 0;
+  int result = host.Files().OpenRead(AsciiZ(FileSpec), handle);
+  if (result == 0) Handle = static_cast<int16_t>(handle);
+  ECode = static_cast<int16_t>(result);
+}
+
+void FileSize(Platform& host, int16_t Handle, int64_t& Size, int16_t& ECode) {
+  int64_t size = 0;
+  int result = host.Files().FileSize(Handle, size);
+  if (result == 0) Size = size;
+  ECode = static_cast<int16_t>(result);
+}
+
+void BlockIO(Platform& host, int16_t Handle, int16_t Action, int64_t Position, uint8_t* Buffer,
+             uint16_t& Count, int16_t& ECode) {
+  if (Action != dos_action::kRead) {
+    ECode = 256 + 1;
+    return;
+  }
+  uint32_t got = 0;
+  int result = host.Files().ReadAt(Handle, Position == 0 ? -1 : Position, Buffer, Count, got);
+  if (result == 0) Count = static_cast<uint16_t>(got);
+  ECode = static_cast<int16_t>(result);
+}
+
+void CountFiles(Platform& host, const std::string& FileSpec, int16_t& Count) {
+  int count = 0;
+  int result = host.Files().CountMatches(AsciiZ(FileSpec), attribute::kAllButLabel, count);
+  if (result > 0 && result < 256)
+    throw RuntimeFailure{FailureForDeviceError(result), "device error while searching"};
+  Count = result == 0 ? static_cast<int16_t>(count > 32767 ? 32767 : count) : 0;
+}
+
+void GetDosVersion(Platform& host, int16_t& Version) { Version = host.DosVersion(); }
+
+void CloseHandle(Platform& host, int16_t Handle, int16_t& RC) {
+  int result = host.Files().CloseHandle(Handle);
+  RC = static_cast<int16_t>(result >= 256 ? result - 256 : result);
+}
+
+int FailureForDeviceError(int critical_code) {
+  switch (critical_code) {
+    case 0:
+      return failure::kPermissionDenied;  // write-protected disk
+    case 2:
+      return failure::kDriveNotReady;
+    default:
+      return failure::kDiskMediaError;
+  }
+}
+
+}  // namespace vacant

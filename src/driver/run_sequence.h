@@ -1,0 +1,25 @@
+// The run: start-up, locating the data files, options, the scan, the sort,
+// the output file and the common exit, in that fixed order.
+#pragma once
+
+#include <string>
+
+#include "driver/run_state.h"
+#include "platform/platform.h"
+
+namespace vacant {
+
+// Runs the program once on the platform and returns its exit status.
+int RunVacant(Platform& host);
+
+// The stages from start-up to the common exit; ends by throwing RunEnded.
+[[noreturn]] void RunSequence(RunState& s);
+
+// Finds MAKEWILD.DAT or FILEAREA.DAT in the current directory or through
+// PATH; the full error screen when it is nowhere.
+std::string LocateDataFile(RunState& s, const std::string& name);
+
+// The number picture "#.##": digit, point, two decimals, rounded.
+std::string PictureNumber(double value);
+
+}  // namespace vacant

@@ -1,0 +1,85 @@
+// The run state: every module-wide variable of one run, alive from start-up
+// to the common exit. Flags start false, texts empty, as the run expects.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+
+#include "farstore/store.h"
+#include "platform/platform.h"
+
+namespace vacant {
+
+struct RunState {
+  explicit RunState(Platform& host) : Host(host), Store(host) {}
+
+  Platform& Host;
+  FarStore Store;
+
+  // Run sequence.
+  std::array<std::string, 301> LineBuffer{};  // slots 1 to 300
+  int16_t Element = 0;
+  int16_t StoreCapacity = 0;
+  std::string MakewildPath;
+  std::string FileareaPath;
+  std::string CommandTail;
+  bool PathOption = false;
+  bool AutoOption = false;
+  std::string OutputName;
+  int16_t DosVersion = 0;
+  int16_t OpenMode = 0;
+  std::string FailureMessage;
+  std::string BoardName;
+  std::string AllfilesPath;
+  bool AnyStored = false;
+
+  // Screen helpers: callers set these, then call the helper.
+  int16_t Foreground = 0;
+  int16_t Background = 0;
+  uint16_t DisplayFlags = 0;
+  std::string MessageLine;
+  int16_t FirstRow = 0;
+  int16_t LastRow = 0;
+  int16_t WaitCount = 0;
+  int16_t ToneFrequency = 0;
+  std::string TitleLine1;
+  std::string TitleLine2;
+  std::string TitleLine3;
+
+  // Wildcat data files.
+  std::string RecordBuffer;
+  // The header's unsigned 16-bit record length, kept whole.
+  uint16_t RecordLength = 0;
+  // 32-bit, so that a database of more than 32,767 records reads to its end.
+  int32_t RecordNumber = 0;
+  int16_t DatabaseHandle = 0;
+  int16_t AreaHandle = 0;
+  std::string FileName;
+  std::string AreaText;
+  // The area number as the record holds it; AreaText keeps only three digits.
+  int32_t AreaNumber = 0;
+  std::string Description;
+  std::string AreaDirectory;
+  std::string AreaBuffer;  // one FILEAREA.DAT record, made afresh per lookup
+
+  // Scan.
+  std::string FileEntry;
+  int16_t EntryCount = 0;
+  int16_t LongestEntry = 0;
+
+  // Far record store: the store-number variable the common exit releases.
+  int16_t StoreNumber = 0;
+
+  // Writer.
+  int16_t LineIndex = 1;
+  int32_t UnsafeEntries = 0;  // batch entries left out for their bytes
+
+  // Error screens and termination.
+  int16_t SavedFailureNumber = 0;
+  bool TrapArmed = false;
+  bool Ending = false;       // an error screen or the common exit is running
+  bool StoreFull = false;    // the scan stopped at StoreCapacity
+};
+
+}  // namespace vacant

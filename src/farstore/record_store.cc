@@ -1,0 +1,30 @@
+#include "farstore/record_store.h"
+
+#include <cmath>
+
+#include "output/error_screens.h"
+
+namespace vacant {
+
+void ReserveRecordStore(RunState& s) {
+  constexpr int32_t kKeptBytes = 65536;
+  constexpr double kBytesPerElement = 35.0;
+  const int32_t pool = s.Host.ResizeFarPool(0);
+  const int32_t amount = pool - kKeptBytes;
+  const int32_t rest = s.Host.ResizeFarPool(-(amount + 16));
+  if (rest != pool - amount - 16) {
+    s.Host.MoveCursor(22, 30);
+    s.Host.WriteLine("Unable to use Setmem");
+    CommonExit(s, status::kBeforeTrap);
+  }
+  const int16_t limit = static_cast<int16_t>(std::lround(amount / kBytesPerElement));
+  s.Element = limit;
+  s.StoreCapacity = limit;
+  s.StoreNumber = 1;
+  int32_t size = amount;
+  int16_t ECode = 0;
+  s.Store.StoreControl(store_action::kReserve, s.StoreNumber, size, s.Element, ECode);
+  if (ECode > 0) ECodeErrorScreen(s, ECode);
+}
+
+}  // namespace vacant

@@ -1,0 +1,13 @@
+// Sizing and reserving store 1 from the run-time's far-memory pool.
+#pragma once
+
+#include "driver/run_state.h"
+
+namespace vacant {
+
+// Keeps 65,536 bytes of the pool, gives the rest back and reserves store 1
+// with it, 35 bytes for each element. Sets StoreCapacity and Element. Ends
+// the run when the pool cannot be resized or the reservation fails.
+void ReserveRecordStore(RunState& s);
+
+}  // namespace vacant

@@ -1,0 +1,103 @@
+#include "output/error_screens.h"
+
+#include "dosfile/dos_file.h"
+#include "driver/screen_display.h"
+
+namespace vacant {
+
+namespace {
+
+void Blank(RunState& s, int16_t first, int16_t last) {
+  s.FirstRow = first;
+  s.LastRow = last;
+  BlankRows(s);
+}
+
+void Wait(RunState& s, int16_t seconds) {
+  s.WaitCount = seconds;
+  TimedWait(s);
+}
+
+void Tone(RunState& s, int16_t hertz) {
+  s.ToneFrequency = hertz;
+  SoundTone(s);
+}
+
+}  // namespace
+
+std::string NumberText(int32_t value) {
+  return (value < 0 ? "-" : " ") + std::to_string(value < 0 ? -static_cast<int64_t>(value) : value);
+}
+
+void FullErrorScreen(RunState& s, int failure_number) {
+  s.Ending = true;
+  Blank(s, 20, 23);
+  s.Host.MoveCursor(20, 0);
+  Tone(s, 660);
+  Tone(s, 550);
+  s.SavedFailureNumber = static_cast<int16_t>(failure_number);
+  if (!s.FailureMessage.empty()) {
+    s.MessageLine = s.FailureMessage;
+    ShowCentred(s);
+    s.MessageLine.clear();
+  }
+  if (s.SavedFailureNumber > 69) DeviceErrorScreen(s);
+  s.Host.CloseFiles();
+  if (s.SavedFailureNumber != 0)
+    ShowOnRow(s, 21, " ++ TRACEBACK:" + NumberText(s.SavedFailureNumber));
+  Blank(s, 22, 23);
+  ShowOnRow(s, 22, ">>PLEASE WRITE DOWN THE ERROR INFORMATION<<");
+  s.Host.CloseFiles();
+  ShowOnRow(s, 23, " Program will terminate in 15 seconds - or strike any key ");
+  Wait(s, 15);
+  CommonExit(s, s.SavedFailureNumber != 0 ? status::kTrapped : status::kNotLocated);
+}
+
+void DeviceErrorScreen(RunState& s) {
+  s.Ending = true;
+  const int number = s.SavedFailureNumber;
+  if (number == failure::kPermissionDenied) {
+    s.MessageLine = "DOS REFUSES ACCESS TO TARGET FILE - CHECK DIRECTORY";
+  } else if (number == failure::kDriveNotReady) {
+    s.MessageLine = "FLOPPY DISK DOOR IS OPEN - CLOSE IT, THEN START OVER";
+  } else if (number == failure::kDiskMediaError) {
+    s.MessageLine = "FAULTY FLOPPY DISK - PLEASE USE ANOTHER";
+  }
+  Blank(s, 22, 23);
+  s.Host.MoveCursor(22, 0);
+  ShowCentred(s);
+  if (number >= failure::kPermissionDenied && number <= failure::kDiskMediaError) {
+    s.Host.SetColours(7, 0);
+    s.Host.CloseFiles();
+    ShowOnRow(s, 23, "Program will terminate in 15 seconds - or strike any key");
+    Wait(s, 15);
+  }
+  CommonExit(s, status::kTrapped);
+}
+
+void ECodeErrorScreen(RunState& s, int16_t ECode) {
+  s.Ending = true;
+  Blank(s, 21, 23);
+  ShowOnRow(s, 22, "ECode error:" + NumberText(ECode) + ", Element:" + NumberText(s.Element));
+  CommonExit(s, status::kFileOrStore);
+}
+
+void CommonExit(RunState& s, int exit_status) {
+  s.Ending = true;
+  s.Host.CloseFiles();
+  if (s.StoreNumber > 0) {
+    int32_t size = 0;
+    int16_t ECode = 0;
+    s.Store.StoreControl(3, s.StoreNumber, size, 0, ECode);
+  }
+  int16_t rc = 0;
+  if (s.DatabaseHandle != 0) CloseHandle(s.Host, s.DatabaseHandle, rc);
+  // FILEAREA.DAT too, so that an early end leaves no handle open.
+  if (s.AreaHandle != 0) CloseHandle(s.Host, s.AreaHandle, rc);
+  s.Host.MoveCursor(23, 79);
+  s.Host.SetColours(7, 0);
+  s.Host.WriteLine("");
+  s.Host.EndRun(exit_status);
+}
+
+}  // namespace vacant

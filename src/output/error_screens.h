@@ -1,0 +1,26 @@
+// The error screens and the common exit. None of them returns: each ends
+// in the common exit, which releases what the run holds and ends it.
+#pragma once
+
+#include <cstdint>
+
+#include "driver/run_state.h"
+
+namespace vacant {
+
+// Rows 20 to 23: FailureMessage, the traceback for failures 1 to 69, the
+// device texts for 70 to 72; then the 15-second wait. failure_number 0 is
+// a data file that could not be located.
+[[noreturn]] void FullErrorScreen(RunState& s, int failure_number);
+// For saved failure numbers above 69.
+[[noreturn]] void DeviceErrorScreen(RunState& s);
+// "ECode error: n, Element: e" on row 22 and an immediate end.
+[[noreturn]] void ECodeErrorScreen(RunState& s, int16_t ECode);
+// Closes the output file, releases the store, closes the database and ends
+// the run with exit_status.
+[[noreturn]] void CommonExit(RunState& s, int exit_status);
+
+// A whole number as text: one blank before it, or a minus sign in its place.
+std::string NumberText(int32_t value);
+
+}  // namespace vacant

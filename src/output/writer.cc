@@ -1,0 +1,116 @@
+#include "output/writer.h"
+
+#include "output/error_screens.h"
+
+namespace vacant {
+
+namespace {
+
+constexpr int kSlots = 300;
+constexpr size_t kNameWidth = 12;
+
+std::string_view TrimRight(std::string_view text) {
+  size_t end = text.find_last_not_of(' ');
+  return end == std::string_view::npos ? std::string_view() : text.substr(0, end + 1);
+}
+
+void WriteReportHeading(RunState& s) {
+  const std::string name = ReportSafe(s.BoardName);
+  const std::string indent((80 - name.size()) / 2, ' ');
+  const std::string date = s.Host.DateText();
+  const std::string short_date = date.substr(0, 6) + (date.size() >= 2 ? date.substr(date.size() - 2) : "");
+  s.Host.FileWriteLine("");
+  s.Host.FileWriteLine(indent + name);
+  s.Host.FileWriteLine(indent + std::string(name.size(), '-'));
+  s.Host.FileWriteLine("");
+  s.Host.FileWriteLine("                REPORT OF FILES WITH NO DESCRIPTIONS - " + short_date);
+  s.Host.FileWriteLine(std::string(79, '='));
+  s.Host.FileWriteLine("");
+}
+
+void PutLine(RunState& s, std::string_view line) {
+  s.LineBuffer[s.LineIndex].assign(line);
+  ++s.LineIndex;
+  if (s.LineIndex > kFlushThreshold) FlushLineBuffer(s);
+}
+
+}  // namespace
+
+std::string ReportSafe(std::string_view text) {
+  std::string out(text);
+  for (char& c : out) {
+    const unsigned char b = static_cast<unsigned char>(c);
+    if (b < 32 || b == 127) c = '?';
+  }
+  return out;
+}
+
+bool BatchSafe(std::string_view text, std::string& escaped) {
+  escaped.clear();
+  for (char c : text) {
+    const unsigned char b = static_cast<unsigned char>(c);
+    if (b < 32 || b == 127 || c == '|' || c == '<' || c == '>' || c == '&') return false;
+    if (c == '%') escaped.push_back('%');
+    escaped.push_back(c);
+  }
+  return true;
+}
+
+void ReserveLineBuffer(RunState& s) {
+  for (int i = 1; i <= kSlots; ++i) s.LineBuffer[i].assign(80, ' ');
+  s.LineIndex = 1;
+}
+
+void ClearLineBuffer(RunState& s) {
+  for (int i = 1; i <= kSlots; ++i) s.LineBuffer[i].clear();
+  s.LineIndex = 1;
+}
+
+void FlushLineBuffer(RunState& s) {
+  for (int i = 1; i <= kSlots; ++i) {
+    if (s.LineBuffer[i].empty()) continue;
+    s.Host.FileWriteLine(s.LineBuffer[i]);
+    s.LineBuffer[i].clear();
+  }
+  s.LineIndex = 1;
+}
+
+void WriteOutputFile(RunState& s) {
+  s.Host.OpenTextFile(s.OutputName);
+  if (s.AutoOption) {
+    s.Host.FileWriteLine("ECHO OFF");
+  } else {
+    WriteReportHeading(s);
+  }
+  if (!s.AnyStored) {
+    s.Host.FileWriteLine(s.AutoOption ? "echo   ** NO FILES WITHOUT DESCRIPTIONS WERE FOUND **"
+                                      : "               ** NO FILES WITHOUT DESCRIPTIONS WERE FOUND **");
+  } else {
+    std::string entry, line, name, directory;
+    for (s.Element = 1; s.Element <= s.EntryCount; ++s.Element) {
+      entry.assign(s.LongestEntry, ' ');
+      int16_t length = 0, ECode = 0;
+      s.Store.StoreGet(length, 1, s.Element, entry, ECode);
+      if (ECode > 0) ECodeErrorScreen(s, ECode);
+      std::string_view view(entry);
+      const std::string_view raw_name = TrimRight(view.substr(0, kNameWidth));
+      const std::string_view raw_directory =
+          s.PathOption && view.size() > kNameWidth ? TrimRight(view.substr(kNameWidth)) : std::string_view();
+      if (s.AutoOption) {
+        // Batch lines are run: a byte that could add a command leaves the entry out.
+        if (!BatchSafe(raw_directory, directory) || !BatchSafe(raw_name, name)) {
+          ++s.UnsafeEntries;
+          continue;
+        }
+        line = "INSCRIBE " + directory + name;
+      } else {
+        line = ReportSafe(raw_directory) + ReportSafe(raw_name);
+      }
+      PutLine(s, line);
+    }
+    FlushLineBuffer(s);
+  }
+  s.Host.CloseFiles();
+}
+
+}  // namespace vacant

@@ -1,0 +1,30 @@
+// The output file: the report VACANT.RPT, or with /AUTO the batch file
+// VACANT.BAT that calls INSCRIBE once for each file without a description.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "driver/run_state.h"
+
+namespace vacant {
+
+// The buffer is written out once more lines than this wait in it.
+constexpr int16_t kFlushThreshold = 300 - 8;
+
+// Every slot 80 blanks; LineIndex 1.
+void ReserveLineBuffer(RunState& s);
+// Every slot empty; LineIndex 1.
+void ClearLineBuffer(RunState& s);
+// Writes the heading and one line per stored entry, then closes the file.
+void WriteOutputFile(RunState& s);
+// Writes the non-empty slots in order, empties them; LineIndex 1.
+void FlushLineBuffer(RunState& s);
+
+// For the report: a byte that would break a line (below 32, or 127) becomes '?'.
+std::string ReportSafe(std::string_view text);
+// For the batch file: false when a byte could add a command or a line
+// (below 32, 127, | < > &); otherwise the text with each '%' doubled.
+bool BatchSafe(std::string_view text, std::string& escaped);
+
+}  // namespace vacant

@@ -1,0 +1,188 @@
+// The one seam between VACANT's logic and the machine it runs on.
+//
+// The logic sees a PC of the old kind: an 80x25 screen of code page 437 cells
+// with PC colour numbers, a clock counted in seconds since midnight, one text
+// file channel, a far-memory pool, and files named by DOS paths. Two
+// implementations exist: the host's (host_platform.h) and a fake for tests
+// (fake_platform.h). Nothing outside src/platform includes a system header.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "platform/screen.h"
+
+namespace vacant {
+
+// A run-time service failed. Number keeps the classes of the error screens:
+// 1 to 69 ordinary failures, 70 to 72 device failures, 73 and up the rest.
+struct RuntimeFailure {
+  int Number;
+  std::string Detail;
+};
+
+// Thrown by EndRun: unwinds to main, which restores the console and exits.
+struct RunEnded {
+  int Status;
+};
+
+// Thrown when SIGINT, SIGTERM or SIGHUP arrived; main exits 128 + Signal.
+struct RunInterrupted {
+  int Signal;
+};
+
+// Failure numbers for the host's errors; host_errors.cc maps errno onto them.
+namespace failure {
+constexpr int kDiskFull = 61;
+constexpr int kPermissionDenied = 70;
+constexpr int kDriveNotReady = 71;
+constexpr int kDiskMediaError = 72;
+constexpr int kPathOrFileAccess = 75;
+constexpr int kPathNotFound = 76;
+}  // namespace failure
+
+// Exit statuses of a run.
+namespace status {
+constexpr int kComplete = 0;
+constexpr int kIncomplete = 1;      // output written, not every selected file listed
+constexpr int kNotLocated = 2;      // a data file could not be located
+constexpr int kFileOrStore = 3;     // ECode screen, or a data file that is not valid
+constexpr int kTrapped = 4;         // trapped run-time failure
+constexpr int kBeforeTrap = 5;      // failure before the trap was armed
+}  // namespace status
+
+// Size of the far-memory pool the run-time hands the program. 522,268 bytes
+// gives the largest element count the store's directory allows (13,049).
+constexpr int32_t kFarPoolBytes = 522268;
+
+// The DOS version this program reports on every host (300 or more selects the
+// shared open mode).
+constexpr int16_t kReportedDosVersion = 500;
+
+// What ProbeDisplay finds. DisplayFlags 0 selects the monochrome scheme.
+struct DisplayProbe {
+  int16_t Mode = 0;
+  int16_t Columns = 0;
+  int16_t Rows = 0;
+  int16_t VideoMemory = 0;
+  uint16_t DisplayFlags = 0;
+};
+
+// DOS search attributes used by CountMatches.
+namespace attribute {
+constexpr uint8_t kNormal = 0x00;
+constexpr uint8_t kHidden = 0x02;
+constexpr uint8_t kSystem = 0x04;
+constexpr uint8_t kVolumeLabel = 0x08;
+constexpr uint8_t kDirectory = 0x10;
+constexpr uint8_t kAllButLabel = 0xF7;
+}  // namespace attribute
+
+// The files of the machine seen through DOS paths ("C:\WC30\MAKEWILD.DAT",
+// relative paths from the current directory). Every call returns a result
+// code: 0 success, 1 to 255 a DOS critical-error code (2 drive not ready,
+// 11 read fault), 256 + n a DOS error n (258 file not found, 259 path not
+// found, 262 invalid handle, 261 access denied). A failed call never returns 0.
+class DosFileSystem {
+ public:
+  virtual ~DosFileSystem() = default;
+
+  // Current drive (1 = A) and directory, DOS form, without drive and leading
+  // backslash ("" at the root). On failure the drive is still set.
+  virtual int CurrentDirectory(int& drive, std::string& directory) = 0;
+  // Counts entries matching a path whose last component may hold ? and *.
+  // attributes as DOS's Find First: 0 finds plain files only; 0xF7 also finds
+  // hidden and system files and directories. count is 0 on failure.
+  virtual int CountMatches(std::string_view dos_pattern, uint8_t attributes, int& count) = 0;
+  // Opens an existing file for reading, never denying others any access.
+  virtual int OpenRead(std::string_view dos_path, int& handle) = 0;
+  virtual int CloseHandle(int handle) = 0;
+  // Size of the file; afterwards the file pointer stands at 0.
+  virtual int FileSize(int handle, int64_t& size) = 0;
+  // Reads up to count bytes at position, or at the file pointer when position
+  // is negative; the pointer ends after the bytes read. A short read is no
+  // error: got tells how many bytes came.
+  virtual int ReadAt(int handle, int64_t position, uint8_t* buffer, uint32_t count,
+                     uint32_t& got) = 0;
+
+  // The separator of the PATH variable's entries (';' on DOS).
+  virtual char PathSeparator() const { return ';'; }
+  // A PATH entry in DOS form ("C:\WC"), as LocateFile reports it.
+  virtual std::string PathEntryToDos(std::string_view entry) { return std::string(entry); }
+
+  // The text file channel: created anew in place of an existing file of the
+  // same DOS name. These throw RuntimeFailure; a failed write or close drops
+  // the channel, so a later CloseText does nothing.
+  virtual void CreateText(std::string_view dos_name) = 0;
+  virtual void WriteText(std::string_view bytes) = 0;
+  virtual void CloseText() = 0;
+};
+
+// The operating system's memory allocator, in 16-byte paragraphs.
+class MemoryAllocator {
+ public:
+  virtual ~MemoryAllocator() = default;
+  // A block of paragraphs * 16 bytes, or nullptr with the largest block
+  // available (in paragraphs) when refused.
+  virtual uint8_t* AllocateParagraphs(uint32_t paragraphs, uint32_t& largest) = 0;
+  // Gives a block back; false when refused.
+  virtual bool FreeParagraphs(uint8_t* block) = 0;
+};
+
+// The console and run-time services. The console calls keep the Screen (the
+// one source of truth for what is shown) and let an implementation mirror it.
+class Platform : public MemoryAllocator {
+ public:
+
+  const Screen& Display() const { return screen_; }
+
+  // Console. Row 1 to 25, column 1 to 80; 0 keeps that coordinate.
+  virtual void MoveCursor(int row, int column) { screen_.MoveCursor(row, column); }
+  virtual void SetColours(int foreground, int background) {
+    screen_.SetColours(foreground, background);
+  }
+  virtual void ClearScreen() { screen_.Clear(); }
+  virtual void WriteText(std::string_view text) { screen_.Write(text); }
+  virtual void WriteLine(std::string_view text) {
+    screen_.Write(text);
+    screen_.NewLine();
+  }
+  virtual DisplayProbe ProbeDisplay() = 0;
+  // True when a key was waiting; the key is taken and discarded.
+  virtual bool PollKey() = 0;
+  virtual void PlayTone(int hertz, int ticks) = 0;
+  // Seconds since local midnight, finer than a clock tick.
+  virtual double ClockSeconds() = 0;
+  // Local date as mm-dd-yyyy.
+  virtual std::string DateText() = 0;
+  // The arguments after the program name, joined by single blanks.
+  virtual std::string CommandLineText() = 0;
+  virtual std::optional<std::string> EnvironmentValue(std::string_view name) = 0;
+
+  // Text file channel 1, CR LF line ends, bytes written as they are.
+  virtual void OpenTextFile(std::string_view dos_name) { Files().CreateText(dos_name); }
+  virtual void FileWriteText(std::string_view text) { Files().WriteText(text); }
+  virtual void FileWriteLine(std::string_view text) {
+    Files().WriteText(text);
+    Files().WriteText("\r\n");
+  }
+  virtual void CloseFiles() { Files().CloseText(); }
+
+  // Far-memory pool: resizes by delta (0 asks) and returns the new size.
+  virtual int32_t ResizeFarPool(int32_t delta_bytes) = 0;
+
+  virtual int16_t DosVersion() { return kReportedDosVersion; }
+  virtual DosFileSystem& Files() = 0;
+
+  // A failure before the trap is armed: one line on standard error.
+  virtual void ReportUntrappedFailure(const RuntimeFailure& failure) = 0;
+
+  [[noreturn]] void EndRun(int exit_status) { throw RunEnded{exit_status}; }
+
+ protected:
+  Screen screen_;
+};
+
+}  // namespace vacant

@@ -1,0 +1,168 @@
+#include "wildcat/data_files.h"
+
+#include "dosfile/dos_file.h"
+#include "driver/screen_display.h"
+#include "output/error_screens.h"
+#include "wildcat/layout.h"
+
+namespace vacant {
+
+namespace {
+
+uint8_t* Bytes(std::string& buffer) { return reinterpret_cast<uint8_t*>(buffer.data()); }
+
+// ECode > 0 after a file routine ends the run on its screen.
+void Check(RunState& s, int16_t ECode) {
+  if (ECode > 0) ECodeErrorScreen(s, ECode);
+}
+
+void OpenData(RunState& s, const std::string& path, int16_t& handle) {
+  int16_t ECode = 0;
+  handle = 0;
+  OpenFile(s.Host, dos_action::kOpen, path + '\0', s.OpenMode, 0, handle, ECode);
+  Check(s, ECode);
+}
+
+void CloseData(RunState& s, int16_t handle) {
+  int16_t ECode = 0;
+  OpenFile(s.Host, dos_action::kOpen, std::string(), s.OpenMode, 0, handle, ECode);
+  Check(s, ECode);
+}
+
+// Reads count bytes at position into buffer; position 0 is read from the
+// start of the file, which FileSize rewinds to first.
+uint16_t ReadBlock(RunState& s, int16_t handle, int64_t position, std::string& buffer,
+                   uint16_t count, bool rewind) {
+  int16_t ECode = 0;
+  if (rewind && position == 0) {
+    int64_t size = 0;
+    FileSize(s.Host, handle, size, ECode);
+    if (ECode != 0) ECodeErrorScreen(s, ECode);
+  }
+  BlockIO(s.Host, handle, dos_action::kRead, position, Bytes(buffer), count, ECode);
+  Check(s, ECode);
+  return count;
+}
+
+}  // namespace
+
+TextField ReadTextField(const std::string& RecordBuffer, size_t Position, size_t Maximum) {
+  TextField field;
+  if (Position >= RecordBuffer.size()) return field;
+  field.LengthByte = static_cast<uint8_t>(RecordBuffer[Position]);
+  if (field.LengthByte >= 1 && field.LengthByte <= Maximum &&
+      Position + 1 + field.LengthByte <= RecordBuffer.size())
+    field.Text = std::string_view(RecordBuffer).substr(Position + 1, field.LengthByte);
+  return field;
+}
+
+int32_t ReadWordField(const std::string& RecordBuffer, size_t Position) {
+  if (Position + 2 > RecordBuffer.size()) return 0;
+  return static_cast<uint8_t>(RecordBuffer[Position]) |
+         (static_cast<uint8_t>(RecordBuffer[Position + 1]) << 8);
+}
+
+void ReadConfiguration(RunState& s) {
+  s.FailureMessage = "ERROR reading MAKEWILD.DAT";
+  s.RecordBuffer.assign(layout::kMakewildBlock, ' ');
+  OpenData(s, s.MakewildPath, s.DatabaseHandle);
+  uint16_t got = ReadBlock(s, s.DatabaseHandle, 0, s.RecordBuffer, layout::kMakewildBlock, true);
+  if (got >= layout::kMakewildBlock) {
+    s.BoardName.assign(ReadTextField(s.RecordBuffer, layout::kBoardNameAt, layout::kBoardNameMax).Text);
+    RequestColour(s, 15);
+    ShowOnRow(s, 7, s.BoardName);
+    TextField directory =
+        ReadTextField(s.RecordBuffer, layout::kDatabaseDirAt, layout::kDatabaseDirMax);
+    if (directory.LengthByte >= 1) s.AllfilesPath = std::string(directory.Text) + "ALLFILES.DAT";
+  }
+  if (s.DatabaseHandle != 0) {
+    CloseData(s, s.DatabaseHandle);
+    s.DatabaseHandle = 0;
+  }
+}
+
+void OpenFileDatabase(RunState& s) {
+  int16_t count = 0;
+  CountFiles(s.Host, s.AllfilesPath + '\0', count);
+  if (count == 0) {
+    ShowOnRow(s, 10, "UNABLE TO LOCATE " + s.AllfilesPath);
+    CommonExit(s, status::kNotLocated);
+  }
+  OpenData(s, s.AllfilesPath, s.DatabaseHandle);
+  s.RecordBuffer.assign(layout::kHeaderRead, ' ');
+  uint16_t got = ReadBlock(s, s.DatabaseHandle, 0, s.RecordBuffer, layout::kHeaderRead, false);
+  s.RecordLength = static_cast<uint16_t>(ReadWordField(s.RecordBuffer, layout::kRecordLengthAt));
+  // A header cut short, or a record length that cannot hold a record's
+  // fields, is no database to scan: reading on would list nothing or read
+  // past the record.
+  if (got < layout::kRecordLengthAt + 2 || s.RecordLength < layout::kMinimumRecordLength) {
+    ShowOnRow(s, 10, "INVALID RECORD LENGTH IN " + s.AllfilesPath);
+    CommonExit(s, status::kFileOrStore);
+  }
+  s.RecordBuffer.assign(s.RecordLength, ' ');
+}
+
+RecordResult ReadFileRecord(RunState& s) {
+  const int64_t position = static_cast<int64_t>(s.RecordNumber) * s.RecordLength;
+  uint16_t got = ReadBlock(s, s.DatabaseHandle, position, s.RecordBuffer, s.RecordLength, false);
+  if (got < s.RecordLength) return RecordResult::EndOfFile;
+  const uint8_t* b = Bytes(s.RecordBuffer) + layout::kStatusAt;
+  const uint32_t status = b[0] | (b[1] << 8) | (b[2] << 16) | (static_cast<uint32_t>(b[3]) << 24);
+  return status != 0 ? RecordResult::PassedOver : RecordResult::Live;
+}
+
+bool ParseFileRecord(RunState& s) {
+  TextField name = ReadTextField(s.RecordBuffer, layout::kFileNameAt, layout::kFileNameMax);
+  if (name.LengthByte == 0) return false;
+  s.FileName.assign(name.Text);
+  s.AreaNumber = ReadWordField(s.RecordBuffer, layout::kAreaNumberAt);
+  // Right-justified digits, three wide; all the digits of a larger number.
+  char digits[8];
+  int n = 0;
+  int32_t value = s.AreaNumber;
+  do {
+    digits[n++] = static_cast<char>('0' + value % 10);
+    value /= 10;
+  } while (value != 0);
+  s.AreaText.assign(n < 3 ? 3 - n : 0, ' ');
+  while (n > 0) s.AreaText.push_back(digits[--n]);
+  std::string_view text =
+      ReadTextField(s.RecordBuffer, layout::kDescriptionAt, layout::kDescriptionMax).Text;
+  size_t first = text.find_first_not_of(' ');
+  if (first == std::string_view::npos) {
+    s.Description.clear();
+  } else {
+    s.Description.assign(text.substr(first, text.find_last_not_of(' ') - first + 1));
+  }
+  return true;
+}
+
+void LookUpAreaDirectory(RunState& s) {
+  s.AreaDirectory.clear();
+  const int32_t area = s.AreaNumber;
+  if (area < 1 || area > layout::kHighestArea) return;
+  if (s.AreaHandle == 0) OpenData(s, s.FileareaPath, s.AreaHandle);
+  std::string& buffer = s.AreaBuffer;
+  buffer.assign(layout::kAreaRecord, ' ');
+  const int64_t position = static_cast<int64_t>(area - 1) * layout::kAreaRecord;
+  uint16_t got = ReadBlock(s, s.AreaHandle, position, buffer, layout::kAreaRecord, true);
+  if (got < layout::kAreaRecord) return;
+  const uint8_t length = static_cast<uint8_t>(buffer[layout::kAreaDirAt]);
+  if (length < 1 || length > layout::kAreaDirMax) return;
+  s.AreaDirectory.assign(buffer, layout::kAreaDirAt + 1, length);
+  for (char& c : s.AreaDirectory)
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
+}
+
+void CloseDataFiles(RunState& s) {
+  if (s.AreaHandle != 0) {
+    CloseData(s, s.AreaHandle);
+    s.AreaHandle = 0;
+  }
+  if (s.DatabaseHandle != 0) {
+    CloseData(s, s.DatabaseHandle);
+    s.DatabaseHandle = 0;
+  }
+}
+
+}  // namespace vacant

@@ -1,0 +1,18 @@
+// The scan: every live record of ALLFILES.DAT whose description is empty or
+// says "dropped carrier" becomes a FileEntry in store 1.
+#pragma once
+
+#include "driver/run_state.h"
+
+namespace vacant {
+
+// Reads from record 1 to the end of the file, or until Element reaches
+// StoreCapacity (StoreFull is then set). Leaves AnyStored, EntryCount,
+// LongestEntry and Element.
+void ScanFileDatabase(RunState& s);
+// Puts FileEntry under Element; ECode > 0 ends the run on its screen.
+void StoreEntry(RunState& s);
+// True when the text holds "DROPPED CARRIER" in any mixture of case.
+bool ContainsDroppedCarrier(std::string_view text);
+
+}  // namespace vacant
