@@ -129,6 +129,8 @@ int MemoryDosFileSystem::CountMatches(std::string_view dos_pattern, uint8_t attr
                                       int& count) {
   count = 0;
   if (int injected = Injected("CountMatches", dos_pattern)) return injected;
+  // A path that names no entry, such as "" or "C:", matches nothing.
+  if (ParseDosPath(dos_pattern).Components.empty()) return kFileNotFound;
   std::string key;
   if (int result = Resolve(dos_pattern, key, true)) return result;
   size_t bar = key.find('|');
@@ -148,6 +150,7 @@ int MemoryDosFileSystem::CountMatches(std::string_view dos_pattern, uint8_t attr
 
 int MemoryDosFileSystem::OpenRead(std::string_view dos_path, int& handle) {
   if (int injected = Injected("OpenRead", dos_path)) return injected;
+  if (ParseDosPath(dos_path).Components.empty()) return kFileNotFound;
   std::string key;
   if (int result = Resolve(dos_path, key)) return result;
   auto it = nodes_.find(key);

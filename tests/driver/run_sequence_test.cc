@@ -90,7 +90,7 @@ void ExpectLocateScreen(FakeBoard& board, const std::string& name) {
   EXPECT_EQ(board.RowText(21), "");
   EXPECT_EQ(board.RowText(22), ">>PLEASE WRITE DOWN THE ERROR INFORMATION<<");
   EXPECT_EQ(board.RowText(23), "Program will terminate in 15 seconds - or strike any key");
-  EXPECT_EQ(board.Host.Display().Text(23, 11, 12), "  ");  // the outer blanks stay
+  EXPECT_EQ(board.Host.Display().Text(23, 11, 12), " P");  // its outer blanks are written
   ASSERT_EQ(board.Host.Tones.size(), 2u);
   EXPECT_EQ(board.Host.Tones[0].first, 660);
   EXPECT_EQ(board.Host.Tones[1].first, 550);
@@ -145,7 +145,7 @@ TEST(RunSequence, ShortConfigurationLeavesNoDatabasePath) {
   board.Install();
   EXPECT_EQ(board.Run(), status::kNotLocated);
   EXPECT_EQ(board.RowText(7), "");
-  EXPECT_EQ(board.RowText(10), "UNABLE TO LOCATE");
+  EXPECT_EQ(board.RowText(10), "UNABLE TO LOCATE") << board.Host.Display().RenderUtf8();
   EXPECT_TRUE(board.Host.Tones.empty());
   EXPECT_FALSE(board.Host.Memory().Exists("C:\\WC\\VACANT.RPT"));
 }

@@ -46,7 +46,9 @@ TEST(ShowCentred, CentresAndCutsInPlace) {
     EXPECT_EQ(x.s.MessageLine.size(), std::min<size_t>(length, 76)) << length;
     EXPECT_EQ(x.host.Display().CursorRow(), 5);
     EXPECT_EQ(x.host.Display().CursorColumn(), column + static_cast<int>(x.s.MessageLine.size()));
-    if (length > 0) EXPECT_EQ(x.host.Display().Cell(5, column).Char, 'x') << length;
+    if (length > 0) {
+      EXPECT_EQ(x.host.Display().Cell(5, column).Char, 'x') << length;
+    }
   }
 }
 
