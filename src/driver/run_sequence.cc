@@ -163,7 +163,8 @@ int RunVacant(Platform& host) {
         host.ReportUntrappedFailure(failure);
         return status::kBeforeTrap;
       }
-      FullErrorScreen(s, failure.Number);
+      // Number 0 means "no failure" to the screen, so a failure always counts.
+      FullErrorScreen(s, failure.Number > 0 ? failure.Number : failure::kPathOrFileAccess);
     }
   } catch (const RunEnded& end) {
     return end.Status;
