@@ -1,0 +1,232 @@
+#include "platform/dos_view.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <filesystem>
+#include <system_error>
+
+#include "platform/dos_path.h"
+
+namespace vacant {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// 0 for A: to 25 for Z:, either case; -1 for any other byte.
+int DriveIndex(char drive) {
+  if (drive >= 'a' && drive <= 'z') return drive - 'a';
+  if (drive >= 'A' && drive <= 'Z') return drive - 'A';
+  return -1;
+}
+
+// An absolute path with symbolic links resolved where it exists, without a
+// trailing '/' (except for the root itself); nothing when the host fails.
+std::optional<std::string> Canonical(const fs::path& path) {
+  std::error_code ec;
+  fs::path absolute = fs::absolute(path, ec);
+  if (ec) return std::nullopt;
+  fs::path canonical = fs::weakly_canonical(absolute, ec);
+  if (ec) return std::nullopt;
+  std::string text = canonical.lexically_normal().string();
+  while (text.size() > 1 && text.back() == '/') text.pop_back();
+  return text;
+}
+
+bool HoldsPath(const std::string& root, const std::string& path) {
+  if (root == "/") return !path.empty() && path[0] == '/';
+  return path.compare(0, root.size(), root) == 0 &&
+         (path.size() == root.size() || path[root.size()] == '/');
+}
+
+std::string JoinHost(const std::string& directory, std::string_view name) {
+  std::string out = directory;
+  if (out.empty() || out.back() != '/') out += '/';
+  out += name;
+  return out;
+}
+
+// The non-empty names of a text with separator between them.
+std::vector<std::string> Split(std::string_view rest, char separator) {
+  std::vector<std::string> out;
+  size_t start = 0;
+  while (start <= rest.size()) {
+    size_t end = rest.find(separator, start);
+    if (end == std::string_view::npos) end = rest.size();
+    if (end > start) out.emplace_back(rest.substr(start, end - start));
+    start = end + 1;
+  }
+  return out;
+}
+
+struct Lookup {
+  int Error = 0;
+  bool InDirectory = false;  // the directory searched is itself the failure
+  std::string Name;
+};
+
+// The entry of directory that name means: exact spelling first, then the
+// smallest name equal to it without regard to ASCII case.
+Lookup FindEntry(const std::string& directory, const std::string& name) {
+  std::error_code ec;
+  (void)fs::symlink_status(JoinHost(directory, name), ec);
+  if (!ec) return Lookup{0, false, name};
+  if (ec.value() != ENOENT) return Lookup{ec.value(), true, {}};
+
+  fs::directory_iterator it(directory, ec);
+  if (ec) return Lookup{ec.value(), true, {}};
+  Lookup found{ENOENT, false, {}};
+  for (; it != fs::directory_iterator(); it.increment(ec)) {
+    std::string entry = it->path().filename().string();
+    if (EqualNoCase(entry, name) && (found.Error != 0 || entry < found.Name)) {
+      found.Error = 0;
+      found.Name = std::move(entry);
+    }
+  }
+  if (ec) return Lookup{ec.value(), true, {}};
+  return found;
+}
+
+}  // namespace
+
+char PathListSeparator() { return ':'; }
+
+DosView::DosView() {
+  for (char letter = 'A'; letter <= 'Z'; ++letter) {
+    std::string variable = std::string("VACANT_DRIVE_") + letter;
+    const char* value = std::getenv(variable.c_str());
+    std::optional<std::string> root;
+    if (value == nullptr) {
+      if (letter == 'C' || letter == 'Z') root = "/";
+    } else if (*value != '\0') {
+      root = Canonical(value);
+    }
+    roots_[letter - 'A'] = root;
+  }
+}
+
+const std::optional<std::string>& DosView::Root(char drive) const {
+  static const std::optional<std::string> kNoDrive;
+  const int index = DriveIndex(drive);
+  return index < 0 ? kNoDrive : roots_[index];
+}
+
+std::optional<DosView::Located> DosView::Locate(const std::string& canonical) const {
+  std::optional<Located> best;
+  size_t best_length = 0;
+  for (int i = 0; i < 26; ++i) {
+    const std::optional<std::string>& root = roots_[i];
+    if (!root || !HoldsPath(*root, canonical)) continue;
+    if (best && root->size() <= best_length) continue;
+    best_length = root->size();
+    std::string rest = canonical.substr(root->size());
+    while (!rest.empty() && rest[0] == '/') rest.erase(0, 1);
+    best = Located{static_cast<char>('A' + i), std::move(rest)};
+  }
+  return best;
+}
+
+DosCurrent DosView::Current() const {
+  DosCurrent out;
+  std::error_code ec;
+  fs::path cwd = fs::current_path(ec);
+  if (ec) {
+    out.Error = ec.value();
+    return out;
+  }
+  std::optional<Located> located = Locate(cwd.string());
+  if (!located) {
+    out.Error = kNoDriveHoldsIt;
+    return out;
+  }
+  out.Drive = located->Drive;
+  for (char c : located->Rest) out.Directory += c == '/' ? '\\' : c;
+  return out;
+}
+
+HostPath DosView::Walk(std::string_view dos_path, bool stop_before_last,
+                       std::string& last) const {
+  dos_path = dos_path.substr(0, dos_path.find('\0'));
+  const DosPath parsed = ParseDosPath(dos_path);
+  last.clear();
+
+  // The walk never goes above floor; below holds the names under it.
+  std::string floor;
+  std::vector<std::string> below;
+  const DosCurrent current = Current();
+  const bool on_current =
+      parsed.Drive == 0 || (current.Error == 0 && parsed.Drive == current.Drive);
+  if (!parsed.Absolute && on_current) {
+    if (current.Error > 0) return HostPath{current.Error, PathPart::kDirectory, {}};
+    if (current.Error == 0) {
+      floor = *Root(current.Drive);
+      below = Split(current.Directory, '\\');
+    } else {
+      // No drive holds the current directory: it is still where we are.
+      std::error_code ec;
+      floor.assign(1, '/');  // not = "/": GCC 12 warns falsely at -O3
+      below = Split(fs::current_path(ec).string(), '/');
+    }
+  } else {
+    const std::optional<std::string>& root = Root(parsed.Drive == 0 ? current.Drive : parsed.Drive);
+    if (!root) return HostPath{ENXIO, PathPart::kDirectory, {}};
+    floor = *root;
+  }
+
+  auto here = [&] {
+    std::string path = floor;
+    for (const std::string& name : below) path = JoinHost(path, name);
+    return path;
+  };
+  const size_t count = parsed.Components.size();
+  for (size_t i = 0; i < count; ++i) {
+    const std::string& component = parsed.Components[i];
+    const bool is_last = i + 1 == count;
+    if (is_last && stop_before_last) {
+      last = component;
+      break;
+    }
+    if (component == ".") continue;
+    if (component == "..") {
+      if (!below.empty()) below.pop_back();
+      continue;
+    }
+    const std::string directory = here();
+    Lookup found = FindEntry(directory, component);
+    if (found.Error != 0) {
+      const bool missing_file = is_last && !found.InDirectory && found.Error == ENOENT;
+      return HostPath{found.Error, missing_file ? PathPart::kLast : PathPart::kDirectory,
+                      missing_file ? JoinHost(directory, component) : directory};
+    }
+    below.push_back(std::move(found.Name));
+  }
+  return HostPath{0, PathPart::kLast, here()};
+}
+
+HostPath DosView::Resolve(std::string_view dos_path) const {
+  std::string unused;
+  return Walk(dos_path, false, unused);
+}
+
+HostPath DosView::ResolveDirectory(std::string_view dos_path, std::string& last) const {
+  return Walk(dos_path, true, last);
+}
+
+std::optional<std::string> DosView::HostToDos(const std::string& host_path) const {
+  std::optional<std::string> canonical = Canonical(host_path);
+  if (!canonical) return std::nullopt;
+  std::optional<Located> located = Locate(*canonical);
+  if (!located) return std::nullopt;
+  std::string out = std::string(1, located->Drive) + ":\\";
+  for (char c : located->Rest) out += c == '/' ? '\\' : c;
+  return out;
+}
+
+std::string DosView::PathEntryToDos(std::string_view entry) const {
+  const bool has_drive = entry.size() >= 2 && entry[1] == ':' && DriveIndex(entry[0]) >= 0;
+  if (entry.empty() || has_drive) return std::string(entry);
+  std::optional<std::string> dos = HostToDos(std::string(entry));
+  return dos ? *dos : std::string(entry);
+}
+
+}  // namespace vacant

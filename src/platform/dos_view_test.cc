@@ -1,0 +1,185 @@
+#include "platform/dos_view.h"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <string>
+
+#include "platform/dos_path.h"
+
+namespace vacant {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::string_literals;
+
+// Sets (or, given nullptr, removes) an environment variable until the end of
+// the scope.
+class ScopedEnv {
+ public:
+  ScopedEnv(const char* name, const char* value) : name_(name) {
+    if (const char* old = std::getenv(name)) old_ = old;
+    if (value) {
+      setenv(name, value, 1);
+    } else {
+      unsetenv(name);
+    }
+  }
+  ~ScopedEnv() {
+    if (old_) {
+      setenv(name_.c_str(), old_->c_str(), 1);
+    } else {
+      unsetenv(name_.c_str());
+    }
+  }
+
+ private:
+  std::string name_;
+  std::optional<std::string> old_;
+};
+
+// The DOS form of a host path on drive C: mapped to "/".
+std::string OnDriveC(const std::string& host_path) {
+  std::string out = "C:";
+  for (char c : host_path) out += c == '/' ? '\\' : c;
+  return out;
+}
+
+class DosViewTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string pattern = (fs::temp_directory_path() / "vacant-view-XXXXXX").string();
+    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+    root_ = fs::canonical(pattern).string();
+    old_cwd_ = fs::current_path();
+    Touch("makewild.dat");
+    Touch("x/board/allfiles.dat");
+  }
+  void TearDown() override {
+    fs::current_path(old_cwd_);
+    fs::remove_all(root_);
+  }
+  void Touch(const std::string& relative) {
+    fs::path path = fs::path(root_) / relative;
+    fs::create_directories(path.parent_path());
+    std::ofstream(path) << "x";
+  }
+  // Resolves and checks the outcome: the host path below root_ on success
+  // (and on a missing last component), or the ECode.
+  void ExpectResolves(const DosView& view, std::string_view dos, int ecode,
+                      const std::string& below_root = "") {
+    HostPath got = view.Resolve(dos);
+    const int got_ecode = got.Error == 0 ? 0 : ECodeForErrno(got.Error, got.Part);
+    EXPECT_EQ(got_ecode, ecode) << dos;
+    if (!below_root.empty()) {
+      EXPECT_EQ(got.Path, root_ + below_root) << dos;
+    }
+  }
+
+  std::string root_;
+  fs::path old_cwd_;
+  ScopedEnv drive_c_{"VACANT_DRIVE_C", nullptr};
+  ScopedEnv drive_d_{"VACANT_DRIVE_D", nullptr};
+  ScopedEnv drive_e_{"VACANT_DRIVE_E", nullptr};
+  ScopedEnv drive_z_{"VACANT_DRIVE_Z", nullptr};
+};
+
+TEST_F(DosViewTest, ResolvesThroughMappedDrive) {
+  ScopedEnv d("VACANT_DRIVE_D", (root_ + "/").c_str());
+  DosView view;
+  ExpectResolves(view, "D:\\MAKEWILD.DAT", 0, "/makewild.dat");
+  ExpectResolves(view, "d:/makewild.dat", 0, "/makewild.dat");
+  ExpectResolves(view, "D:\\X\\\\BOARD\\\\ALLFILES.DAT", 0, "/x/board/allfiles.dat");
+  ExpectResolves(view, "D:/x/./board/../BOARD/allfiles.dat", 0, "/x/board/allfiles.dat");
+  ExpectResolves(view, "D:\\..\\..\\MAKEWILD.DAT", 0, "/makewild.dat");  // not above the root
+  ExpectResolves(view, "D:\\MAKEWILD.DAT\0junk"s, 0, "/makewild.dat");
+  ExpectResolves(view, "D:\\X\\NEW.RPT", 258, "/x/NEW.RPT");  // the file to create
+  ExpectResolves(view, "D:\\NODIR\\MAKEWILD.DAT", 259);
+  ExpectResolves(view, "D:\\MAKEWILD.DAT\\X", 259);
+  ExpectResolves(view, "E:\\MAKEWILD.DAT", 2);  // unmapped: not ready
+}
+
+TEST_F(DosViewTest, DefaultDrivesAreTheHostRoot) {
+  DosView view;
+  ASSERT_TRUE(view.Root('C'));
+  EXPECT_EQ(*view.Root('C'), "/");
+  EXPECT_EQ(*view.Root('z'), "/");
+  EXPECT_FALSE(view.Root('D'));
+  ExpectResolves(view, AsciiUpper(OnDriveC(root_) + "\\X\\BOARD\\ALLFILES.DAT"), 0,
+                 "/x/board/allfiles.dat");
+
+  ScopedEnv c("VACANT_DRIVE_C", "");
+  EXPECT_FALSE(DosView().Root('C'));
+  ExpectResolves(DosView(), OnDriveC(root_) + "\\MAKEWILD.DAT", 2);
+}
+
+TEST_F(DosViewTest, ExactSpellingFirstThenSmallestName) {
+  for (const char* name : {"MakeWild.dat", "makeWILD.dat", "MAKEWILD.daT", "mAKEWILD.DAT",
+                           "makewild.DAT"})
+    Touch(name);
+  ScopedEnv d("VACANT_DRIVE_D", root_.c_str());
+  DosView view;
+  ExpectResolves(view, "D:\\makewild.dat", 0, "/makewild.dat");
+  ExpectResolves(view, "D:\\MakeWild.dat", 0, "/MakeWild.dat");
+  ExpectResolves(view, "D:\\MAKEWILD.DAT", 0, "/MAKEWILD.daT");
+}
+
+TEST_F(DosViewTest, CurrentDirectoryOnLongestRoot) {
+  ScopedEnv d("VACANT_DRIVE_D", root_.c_str());
+  ScopedEnv e("VACANT_DRIVE_E", root_.c_str());  // a tie: D wins
+  fs::current_path(root_ + "/x");
+  DosView view;
+  DosCurrent current = view.Current();
+  EXPECT_EQ(current.Error, 0);
+  EXPECT_EQ(current.Drive, 'D');
+  EXPECT_EQ(current.Directory, "x");
+  ExpectResolves(view, "BOARD\\ALLFILES.DAT", 0, "/x/board/allfiles.dat");
+  ExpectResolves(view, "D:BOARD\\ALLFILES.DAT", 0, "/x/board/allfiles.dat");
+  ExpectResolves(view, "..\\..\\MAKEWILD.DAT", 0, "/makewild.dat");
+  ExpectResolves(view, "\\MAKEWILD.DAT", 0, "/makewild.dat");
+  ExpectResolves(view, "E:MAKEWILD.DAT", 0, "/makewild.dat");  // another drive: its root
+
+  fs::current_path(root_);
+  EXPECT_EQ(view.Current().Directory, "");
+}
+
+TEST_F(DosViewTest, CurrentDirectoryUnderNoDrive) {
+  ScopedEnv c("VACANT_DRIVE_C", (root_ + "/x").c_str());
+  ScopedEnv z("VACANT_DRIVE_Z", "");
+  fs::current_path(root_);
+  DosView view;
+  DosCurrent current = view.Current();
+  EXPECT_EQ(current.Error, DosView::kNoDriveHoldsIt);
+  EXPECT_EQ(current.Drive, 'C');
+  ExpectResolves(view, "MAKEWILD.DAT", 0, "/makewild.dat");  // still from where we are
+  ExpectResolves(view, "\\BOARD\\ALLFILES.DAT", 0, "/x/board/allfiles.dat");
+}
+
+TEST_F(DosViewTest, HostPathsInDosForm) {
+  ScopedEnv d("VACANT_DRIVE_D", root_.c_str());
+  fs::current_path(root_);
+  DosView view;
+  EXPECT_EQ(view.HostToDos(root_ + "/x/board"), "D:\\x\\board");
+  EXPECT_EQ(view.HostToDos(root_), "D:\\");
+  EXPECT_EQ(view.HostToDos("/"), "C:\\");
+  EXPECT_EQ(view.HostToDos(old_cwd_.string()), DosView().HostToDos(old_cwd_.string()));
+
+  EXPECT_EQ(view.PathEntryToDos(root_ + "/x/board/"), "D:\\x\\board");
+  EXPECT_EQ(view.PathEntryToDos("x/board"), "D:\\x\\board");
+  EXPECT_EQ(view.PathEntryToDos(root_ + "/none/yet"), "D:\\none\\yet");
+  EXPECT_EQ(view.PathEntryToDos("c:\\wc30"), "c:\\wc30");
+  EXPECT_EQ(view.PathEntryToDos(""), "");
+  EXPECT_EQ(PathListSeparator(), ':');
+
+  ScopedEnv c("VACANT_DRIVE_C", root_.c_str());
+  ScopedEnv z("VACANT_DRIVE_Z", "");
+  EXPECT_EQ(DosView().PathEntryToDos("/usr/bin"), "/usr/bin");  // no drive holds it
+  EXPECT_FALSE(DosView().HostToDos("/usr/bin"));
+}
+
+}  // namespace
+}  // namespace vacant
