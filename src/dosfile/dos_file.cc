@@ -122,6 +122,13 @@ void BlockIO(Platform& host, int16_t Handle, int16_t Action, int64_t Position, u
     ECode = 256 + 1;
     return;
   }
+  // DOS takes the position as an unsigned offset from the start, so a
+  // negative one lies beyond every file: nothing is there to read.
+  if (Position < 0) {
+    Count = 0;
+    ECode = 0;
+    return;
+  }
   uint32_t got = 0;
   int result = host.Files().ReadAt(Handle, Position == 0 ? -1 : Position, Buffer, Count, got);
   if (result == 0) Count = static_cast<uint16_t>(got);

@@ -42,7 +42,8 @@ void OpenFile(Platform& host, int16_t Action, const std::string& FileSpec, int16
 // The file's size; afterwards the file pointer stands at 0.
 void FileSize(Platform& host, int16_t Handle, int64_t& Size, int16_t& ECode);
 // Reads Count bytes into Buffer at Position, or at the file pointer when
-// Position is 0. Count receives the bytes read; a short read is no error.
+// Position is 0; nothing when it is negative. Count receives the bytes read;
+// a short read is no error.
 void BlockIO(Platform& host, int16_t Handle, int16_t Action, int64_t Position, uint8_t* Buffer,
              uint16_t& Count, int16_t& ECode);
 // Entries matching FileSpec (wildcards allowed), directories, hidden and
