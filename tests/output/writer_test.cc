@@ -1,0 +1,197 @@
+#include "output/writer.h"
+
+#include <algorithm>
+#include <map>
+
+#include <gtest/gtest.h>
+
+#include "fake_board.h"
+#include "farstore/record_store.h"
+
+namespace vacant::testing {
+namespace {
+
+const std::string kTitleLine = "                REPORT OF FILES WITH NO DESCRIPTIONS - 12-31-99";
+const std::string kNothingInReport = "               ** NO FILES WITHOUT DESCRIPTIONS WERE FOUND **";
+const std::string kNothingInBatch = "echo   ** NO FILES WITHOUT DESCRIPTIONS WERE FOUND **";
+
+// A FileEntry: the name padded to 12, then the directory.
+std::string Entry(std::string name, std::string_view directory = "") {
+  name.resize(12, ' ');
+  return name + std::string(directory);
+}
+
+// The writer called on its own, with the entries in store 1 as the sort leaves them.
+struct DirectWriter {
+  FakePlatform host;
+  RunState s{host};
+  std::map<int, int> lines_at_element;  // FileWriteLine calls by Element at the time
+
+  DirectWriter(const std::string& command, const std::vector<std::string>& entries,
+               const std::string& board_name = "Test Board") {
+    host.Date = "12-31-1999";
+    ReserveLineBuffer(s);
+    ReserveRecordStore(s);
+    ClearLineBuffer(s);
+    s.AutoOption = command == "/AUTO";
+    s.PathOption = s.AutoOption || command == "/PATH";
+    s.OutputName = s.AutoOption ? "VACANT.BAT" : "VACANT.RPT";
+    s.BoardName = board_name;
+    for (const std::string& entry : entries) {
+      int16_t ECode = 0;
+      s.Store.StorePut(1, ++s.EntryCount, entry, ECode);
+      EXPECT_EQ(ECode, 0);
+      s.LongestEntry = std::max<int16_t>(s.LongestEntry, static_cast<int16_t>(entry.size()));
+      s.AnyStored = true;
+    }
+    s.Element = 0;
+    host.ServiceHook = [this](std::string_view service) {
+      if (service == "FileWriteLine") ++lines_at_element[s.Element];
+    };
+  }
+
+  // Writes the file and returns its lines; every line must end in CR LF.
+  std::vector<std::string> Write() {
+    WriteOutputFile(s);
+    const std::string bytes = host.Memory().FileBytes("C:\\" + s.OutputName).value_or("");
+    std::vector<std::string> lines = Lines(bytes);
+    std::string rejoined;
+    for (const std::string& line : lines) {
+      EXPECT_EQ(line.find_first_of("\r\n"), std::string::npos) << line;
+      rejoined += line + "\r\n";
+    }
+    EXPECT_EQ(rejoined, bytes);
+    return lines;
+  }
+};
+
+struct HeadingCase {
+  std::string board_name;
+  size_t indent;
+  std::string shown;
+};
+
+TEST(Writer, ReportHeadingCentresTheBoardName) {
+  const HeadingCase cases[] = {
+      {"", 40, ""},
+      {"Eleven Char", 34, "Eleven Char"},
+      {std::string(30, 'W'), 25, std::string(30, 'W')},
+      // Control bytes would break the line; one '-' still stands under each.
+      {"Bad\x07Na\x7Fme\x1B", 35, "Bad?Na?me?"},
+  };
+  for (const HeadingCase& c : cases) {
+    DirectWriter writer("", {}, c.board_name);
+    const std::string indent(c.indent, ' ');
+    EXPECT_EQ(writer.Write(), (std::vector<std::string>{
+                                  "", indent + c.shown, indent + std::string(c.shown.size(), '-'),
+                                  "", kTitleLine, std::string(79, '='), "", kNothingInReport}))
+        << c.board_name;
+  }
+}
+
+TEST(Writer, BatchWithNothingStored) {
+  DirectWriter writer("/AUTO", {});
+  EXPECT_EQ(writer.Write(), (std::vector<std::string>{"ECHO OFF", kNothingInBatch}));
+}
+
+struct LineCase {
+  const char* what;
+  std::string command;
+  std::vector<std::string> entries;
+  std::vector<std::string> lines;  // after the heading
+  int unsafe;
+};
+
+TEST(Writer, EntryLines) {
+  const LineCase cases[] = {
+      {"name alone", "", {Entry("README", "C:\\X\\")}, {"README"}, 0},
+      {"directory first", "/PATH", {Entry("README", "C:\\X\\")}, {"C:\\X\\README"}, 0},
+      {"batch", "/AUTO", {Entry("README", "C:\\X\\"), Entry("B")}, {"INSCRIBE C:\\X\\README",
+                                                                      "INSCRIBE B"}, 0},
+      // An empty name without a directory gives an empty line, which is not written.
+      {"empty line skipped", "/PATH", {Entry(""), Entry("B")}, {"B"}, 0},
+      {"empty name in batch", "/AUTO", {Entry("", "C:\\X\\")}, {"INSCRIBE C:\\X\\"}, 0},
+      {"report marks control bytes",
+       "/PATH",
+       {Entry("A\x01" "B.ZIP", "C:\\\x7F\\"), Entry("A|B&<C>.%", "C:\\\x81\\")},
+       {"C:\\?\\A?B.ZIP", "C:\\\x81\\A|B&<C>.%"},
+       0},
+      {"batch leaves out what could add a command",
+       "/AUTO",
+       {Entry("A|B.ZIP"), Entry("A<B.ZIP"), Entry("A>B.ZIP"), Entry("A&B.ZIP"),
+        Entry("A\x1F" "B.ZIP"), Entry("A\x7F" "B.ZIP"), Entry("OK.ZIP", "C:\\A>B\\"),
+        Entry("OK.ZIP", "C:\\A\x0D\\"), Entry("100%.ZIP", "C:\\50%\\"), Entry("\x81" "BER.ZIP")},
+       {"INSCRIBE C:\\50%%\\100%%.ZIP", "INSCRIBE \x81" "BER.ZIP"},
+       8},
+  };
+  for (const LineCase& c : cases) {
+    DirectWriter writer(c.command, c.entries);
+    std::vector<std::string> lines = writer.Write();
+    const size_t heading = c.command == "/AUTO" ? 1 : 7;
+    ASSERT_GE(lines.size(), heading) << c.what;
+    EXPECT_EQ(std::vector<std::string>(lines.begin() + heading, lines.end()), c.lines) << c.what;
+    EXPECT_EQ(writer.s.UnsafeEntries, c.unsafe) << c.what;
+  }
+}
+
+struct FlushCase {
+  int entries;
+  std::map<int, int> lines_at_element;
+};
+
+TEST(Writer, LinesAreWrittenInBatchesOf292) {
+  const FlushCase cases[] = {
+      {1, {{0, 7}, {2, 1}}},
+      // The batch goes out inside the loop; the final flush has nothing left.
+      {292, {{0, 7}, {292, 292}}},
+      {293, {{0, 7}, {292, 292}, {294, 1}}},
+      {585, {{0, 7}, {292, 292}, {584, 292}, {586, 1}}},
+  };
+  for (const FlushCase& c : cases) {
+    std::vector<std::string> names;
+    for (int i = 1; i <= c.entries; ++i) names.push_back("F" + std::to_string(10000 + i));
+    DirectWriter writer("", names);
+    std::vector<std::string> lines = writer.Write();
+    EXPECT_EQ(writer.lines_at_element, c.lines_at_element) << c.entries;
+    ASSERT_EQ(lines.size(), 7u + c.entries) << c.entries;
+    EXPECT_TRUE(std::equal(names.begin(), names.end(), lines.begin() + 7)) << c.entries;
+  }
+}
+
+struct UnsafeRunCase {
+  const char* command_line;
+  int status;
+  std::string row15;
+  std::vector<std::string> lines;
+};
+
+TEST(Writer, UnsafeEntriesLeftOutOfTheBatchAreCounted) {
+  const UnsafeRunCase cases[] = {
+      {"/AUTO",
+       status::kIncomplete,
+       "3 ENTRIES WITH UNSAFE NAMES LEFT OUT",
+       {"ECHO OFF", "INSCRIBE C:\\FILES\\ONE\\OK.ZIP"}},
+      // The report lists them all: it is read, not run.
+      {"/PATH",
+       status::kComplete,
+       "",
+       {"C:\\FILES\\ONE\\A&B.ZIP", "C:\\FILES\\ONE\\BAD|.ZIP", "C:\\A>B\\IN.ZIP",
+        "C:\\FILES\\ONE\\OK.ZIP"}},
+  };
+  for (const UnsafeRunCase& c : cases) {
+    FakeBoard board;
+    board.Areas.push_back({"c:\\a>b\\"});
+    board.Records = {{"OK.ZIP", ""}, {"BAD|.ZIP", ""}, {"A&B.ZIP", ""}, {"IN.ZIP", "", 3}};
+    board.Install();
+    EXPECT_EQ(board.Run(c.command_line), c.status) << c.command_line;
+    EXPECT_EQ(board.RowText(15), c.row15) << c.command_line;
+    EXPECT_EQ(board.RowText(18), "Output file is complete") << c.command_line;
+    const bool batch = std::string_view(c.command_line) == "/AUTO";
+    std::vector<std::string> lines = Lines(board.Output(batch ? "VACANT.BAT" : "VACANT.RPT"));
+    if (!batch) lines.erase(lines.begin(), lines.begin() + std::min<size_t>(7, lines.size()));
+    EXPECT_EQ(lines, c.lines) << c.command_line;
+  }
+}
+
+}  // namespace
+}  // namespace vacant::testing

@@ -1,0 +1,198 @@
+#include "wildcat/scan.h"
+
+#include <algorithm>
+
+#include <gtest/gtest.h>
+
+#include "fake_board.h"
+#include "farstore/record_store.h"
+#include "output/error_screens.h"
+#include "wildcat/data_files.h"
+
+namespace vacant::testing {
+namespace {
+
+std::vector<std::string> EntryLines(FakeBoard& board) {
+  std::vector<std::string> lines = Lines(board.Output("VACANT.RPT"));
+  if (lines.size() < 7) return {"<short report>"};
+  return {lines.begin() + 7, lines.end()};
+}
+
+struct SelectionCase {
+  const char* what;
+  FileRecordSpec record;
+  bool selected;
+};
+
+TEST(Scan, SelectsLiveRecordsWithoutADescription) {
+  const SelectionCase cases[] = {
+      {"empty", {"A.ZIP", ""}, true},
+      {"blanks only", {"A.ZIP", "      "}, true},
+      {"lower case", {"A.ZIP", "dropped carrier"}, true},
+      {"mixed case", {"A.ZIP", "  DrOpPeD cArRiEr "}, true},
+      {"inside a text", {"A.ZIP", "Upload ended:DROPPED CARRIER!"}, true},
+      {"words apart", {"A.ZIP", "DROPPED  CARRIER"}, false},
+      {"described", {"A.ZIP", "A fine game"}, false},
+      {"description length 61",
+       {"A.ZIP", "A fine game", 1, 0, -1, 61}, true},
+      {"description length 60",
+       {"A.ZIP", "A fine game", 1, 0, -1, 60}, false},
+      {"status 1", {"A.ZIP", "", 1, 1}, false},
+      {"status -1", {"A.ZIP", "", 1, -1}, false},
+      {"status 2", {"A.ZIP", "", 1, 2}, false},
+      {"name length 0", {"A.ZIP", "", 1, 0, 0}, false},
+      {"name of 12", {"ABCDEFGH.ZIP", ""}, true},
+  };
+  for (const SelectionCase& c : cases) {
+    FakeBoard board;
+    // The record after the case shows that the scan goes on past it.
+    board.Records = {c.record, {"ZZ.ZIP", ""}};
+    board.Install();
+    EXPECT_EQ(board.Run(), status::kComplete) << c.what;
+    std::vector<std::string> expected = {"ZZ.ZIP"};
+    if (c.selected) expected.insert(expected.begin(), c.record.Name);
+    EXPECT_EQ(EntryLines(board), expected) << c.what;
+  }
+}
+
+// The scan called on its own: ALLFILES.DAT and FILEAREA.DAT at the root of C:.
+struct DirectScan {
+  FakePlatform host;
+  RunState s{host};
+
+  DirectScan(const std::vector<FileRecordSpec>& records, bool path_option) {
+    host.Memory().AddFile("C:\\ALLFILES.DAT", AllfilesBytes(400, records));
+    host.Memory().AddFile("C:\\FILEAREA.DAT", FileareaBytes({{"C:\\FILES\\ONE\\"}, {"C:\\F2\\"}}));
+    ReserveRecordStore(s);
+    s.AllfilesPath = "C:\\ALLFILES.DAT";
+    s.FileareaPath = "C:\\FILEAREA.DAT";
+    s.PathOption = path_option;
+    OpenFileDatabase(s);
+    s.RecordNumber = 0;
+    s.Element = 1;
+    ScanFileDatabase(s);
+  }
+
+  std::vector<std::string> Entries() {
+    std::vector<std::string> entries;
+    for (int16_t element = 1; element <= s.EntryCount; ++element) {
+      std::string text(s.LongestEntry, ' ');
+      int16_t length = 0, ECode = 0;
+      s.Store.StoreGet(length, 1, element, text, ECode);
+      EXPECT_EQ(ECode, 0);
+      entries.push_back(text.substr(0, length));
+    }
+    return entries;
+  }
+};
+
+struct EntryCase {
+  const char* what;
+  std::vector<FileRecordSpec> records;
+  bool path_option;
+  std::vector<std::string> entries;  // in store order
+  int16_t longest;
+};
+
+TEST(Scan, BuildsEntriesInRecordOrder) {
+  const std::vector<FileRecordSpec> mixed = {{"README", "", 1},
+                                             {"ABCDEFGH.ZIP", "", 2},
+                                             {"GOOD.ZIP", "Fine"},
+                                             {"NOAREA.ZIP", "", 0}};
+  const EntryCase cases[] = {
+      {"header only", {}, true, {}, 0},
+      {"names alone", mixed, false, {"README      ", "ABCDEFGH.ZIP", "NOAREA.ZIP  "}, 12},
+      {"with areas",
+       mixed,
+       true,
+       {"README      C:\\FILES\\ONE\\", "ABCDEFGH.ZIPC:\\F2\\", "NOAREA.ZIP  "},
+       25},
+      {"name length 13",
+       {{"THIRTEEN.ZIP", "", 1, 0, 13}},
+       true,
+       {"            C:\\FILES\\ONE\\"},
+       25},
+  };
+  for (const EntryCase& c : cases) {
+    DirectScan scan(c.records, c.path_option);
+    EXPECT_EQ(scan.Entries(), c.entries) << c.what;
+    EXPECT_EQ(scan.s.AnyStored, !c.entries.empty()) << c.what;
+    EXPECT_EQ(scan.s.EntryCount, static_cast<int16_t>(c.entries.size())) << c.what;
+    EXPECT_EQ(scan.s.Element, scan.s.EntryCount + 1) << c.what;
+    EXPECT_EQ(scan.s.LongestEntry, c.longest) << c.what;
+    EXPECT_FALSE(scan.s.StoreFull) << c.what;
+  }
+}
+
+// A pool that leaves the store 35 bytes for each of kCapacity elements.
+constexpr int16_t kCapacity = 20;
+constexpr int32_t kSmallPool = 65536 + 35 * kCapacity;
+
+struct CapacityCase {
+  int selected;
+  int status;
+  std::string row16;
+  int reads;  // MAKEWILD.DAT, the header, the records read
+};
+
+TEST(Scan, FullStoreEndsTheScanAndTheRunSaysSo) {
+  const std::string full =
+      "STORE FULL AT" + NumberText(kCapacity - 1) + " FILES - DESCRIBE THESE AND RUN AGAIN";
+  const CapacityCase cases[] = {
+      {kCapacity - 2, status::kComplete, "", 2 + kCapacity - 2 + 1},
+      // The capacity test follows each store, so the scan stops before it
+      // could see that no record is left.
+      {kCapacity - 1, status::kIncomplete, full, 2 + kCapacity - 1},
+      {2 * kCapacity, status::kIncomplete, full, 2 + kCapacity - 1},
+  };
+  for (const CapacityCase& c : cases) {
+    FakeBoard board;
+    board.Host.Pool = kSmallPool;
+    std::vector<std::string> names;
+    for (int i = c.selected; i >= 1; --i) {
+      names.push_back("F" + std::to_string(100 + i) + ".ZIP");
+      board.Records.push_back({names.back(), ""});
+    }
+    board.Install();
+    EXPECT_EQ(board.Run(), c.status) << c.selected;
+    EXPECT_EQ(board.RowText(16), c.row16) << c.selected;
+    EXPECT_EQ(board.RowText(18), "Output file is complete") << c.selected;
+    const size_t listed = std::min<size_t>(c.selected, kCapacity - 1);
+    std::vector<std::string> expected(names.begin(), names.begin() + listed);
+    std::reverse(expected.begin(), expected.end());
+    EXPECT_EQ(EntryLines(board), expected) << c.selected;
+    EXPECT_EQ(board.Host.Memory().Calls["ReadAt"], c.reads) << c.selected;
+  }
+}
+
+struct FailedReadCase {
+  const char* command_line;
+  int failing_read;  // counted from 1: MAKEWILD.DAT, the header, the records
+  int element;
+};
+
+TEST(Scan, FailedReadShowsTheNextElement) {
+  const FailedReadCase cases[] = {
+      {"", 3, 1},       // the first record
+      {"", 5, 3},       // the described record after two stored ones
+      {"", 7, 4},       // the read at the end of the file
+      {"/PATH", 6, 2},  // the area lookup of the second file
+  };
+  for (const FailedReadCase& c : cases) {
+    FakeBoard board;
+    board.Records = {{"A.ZIP", ""}, {"B.ZIP", ""}, {"C.ZIP", "described"}, {"D.ZIP", ""}};
+    board.Install();
+    int reads = 0;
+    board.Host.Memory().Inject = [&](std::string_view op, std::string_view) {
+      return op == "ReadAt" && ++reads == c.failing_read ? 261 : 0;
+    };
+    EXPECT_EQ(board.Run(c.command_line), status::kFileOrStore) << c.failing_read;
+    EXPECT_EQ(board.RowText(22), "ECode error: 261, Element:" + NumberText(c.element))
+        << c.failing_read;
+    EXPECT_FALSE(board.Host.Memory().Exists("C:\\WC\\VACANT.RPT")) << c.failing_read;
+    EXPECT_EQ(board.Host.Memory().OpenHandleCount(), 0) << c.failing_read;
+  }
+}
+
+}  // namespace
+}  // namespace vacant::testing
