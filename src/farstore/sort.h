@@ -1,0 +1,19 @@
+// The store's quicksort: orders elements 1 to Last by a key at the front of
+// each text, exchanging directory entries, never moving texts.
+#pragma once
+
+#include <cstdint>
+
+#include "farstore/store.h"
+
+namespace vacant {
+
+// Action 2 sorts descending, any other ascending. KeyStart counts from 1 (0
+// counts as 1); KeyLength 0 means the whole text. ECode: 0, 3 when the store
+// number is outside 0 to 19 or the store holds no reservation, or 8 when Last
+// lies beyond the store's count (nothing is changed then). A key byte beyond
+// a text's end counts as a blank.
+void StoreSort(FarStore& Store, int16_t Last, int16_t StoreNumber, int16_t Action,
+               int16_t KeyStart, int16_t KeyLength, int16_t& ECode);
+
+}  // namespace vacant
