@@ -141,7 +141,7 @@ int MemoryDosFileSystem::CountMatches(std::string_view dos_pattern, uint8_t attr
   for (auto& [node_key, node] : nodes_) {
     if (node_key == dir || ParentKey(node_key) != dir) continue;
     const uint8_t special = node.attributes & (attribute::kHidden | attribute::kSystem |
-                                               attribute::kDirectory);
+                                               attribute::kVolumeLabel | attribute::kDirectory);
     if ((special & ~attributes) != 0) continue;
     if (WildcardMatch(pattern, node.name)) ++count;
   }
