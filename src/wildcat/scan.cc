@@ -1,6 +1,8 @@
 #include "wildcat/scan.h"
 
 #include <algorithm>
+#include <array>
+#include <cstdint>
 
 #include "output/error_screens.h"
 #include "wildcat/data_files.h"
@@ -8,13 +10,47 @@
 namespace vacant {
 
 namespace {
+
 constexpr size_t kNameWidth = 12;
+
+constexpr std::string_view kDroppedCarrier = "DROPPED CARRIER";
+
+// Upper-cases a to z only, whatever the locale.
+constexpr unsigned char Upper(unsigned char byte) {
+  return byte >= 'a' && byte <= 'z' ? static_cast<unsigned char>(byte - 32) : byte;
+}
+
+// Horspool's shift for each byte that ends a window of the text: how far the
+// words may move on so that this byte, upper-cased, meets its last
+// occurrence among their first 14 characters.
+constexpr std::array<uint8_t, 256> ShiftTable() {
+  std::array<uint8_t, 256> shift{};
+  constexpr size_t kLength = kDroppedCarrier.size();
+  for (int byte = 0; byte < 256; ++byte) {
+    shift[byte] = static_cast<uint8_t>(kLength);
+    for (size_t k = 0; k + 1 < kLength; ++k)
+      if (Upper(static_cast<unsigned char>(byte)) == static_cast<unsigned char>(kDroppedCarrier[k]))
+        shift[byte] = static_cast<uint8_t>(kLength - 1 - k);
+  }
+  return shift;
+}
+
 }  // namespace
 
+// Every description in the database passes here, so the search skips ahead
+// (Horspool) instead of trying each position.
 bool ContainsDroppedCarrier(std::string_view text) {
-  constexpr std::string_view kWords = "DROPPED CARRIER";
-  auto upper = [](char a, char b) { return (a >= 'a' && a <= 'z' ? a - 32 : a) == b; };
-  return std::search(text.begin(), text.end(), kWords.begin(), kWords.end(), upper) != text.end();
+  static constexpr std::array<uint8_t, 256> kShift = ShiftTable();
+  constexpr size_t kLength = kDroppedCarrier.size();
+  for (size_t at = 0; at + kLength <= text.size();
+       at += kShift[static_cast<unsigned char>(text[at + kLength - 1])]) {
+    size_t k = kLength;
+    while (k > 0 && Upper(static_cast<unsigned char>(text[at + k - 1])) ==
+                        static_cast<unsigned char>(kDroppedCarrier[k - 1]))
+      --k;
+    if (k == 0) return true;
+  }
+  return false;
 }
 
 void StoreEntry(RunState& s) {
