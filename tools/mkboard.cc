@@ -2,6 +2,7 @@
 // FILEAREA.DAT, ALLFILES.DAT) whose database directory is DIR seen as Z:.
 #include <cstdio>
 #include <fstream>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -23,15 +24,42 @@ uint32_t Next(uint32_t& state) {
 }
 
 std::vector<vacant::FileRecordSpec> SampleRecords() {
-  static const char* const kStems[] = {"QMODEM", "PKZIP", "DOOM", "TETRIS", "ANSI", "BWAVE",
-                                        "TELIX", "LHA", "ARJ", "FDOOR", "WCPRO", "QEDIT",
-                                        "4DOS", "SCAN", "NUKE", "LORD", "TW2002", "BRE"};
+  static const char* const kStems[] = {"QMODEM", "PKZIP", "DOOM", "TETRIS", "ANSI",   "BWAVE",
+                                       "TELIX",  "LHA",   "ARJ",  "FDOOR",  "WCPRO",  "QEDIT",
+                                       "4DOS",   "SCAN",  "NUKE", "LORD",   "TW2002", "BRE"};
   static const char* const kExts[] = {".ZIP", ".ARJ", ".LZH", ".EXE", ".TXT"};
-  static const char* const kDescriptions[] = {
-      "Terminal program with Zmodem", "", "   ", "DROPPED CARRIER", "dropped carrier",
-      "Upload aborted - Dropped Carrier at 2400 bps", "Shareware door game",
-      "Archive utility, registered", "Virus scanner update", "BBS list for area code 555"};
-  std::vector<vacant::FileRecordSpec> records;
+  static const char* const kDescriptions[] = {"Terminal program with Zmodem",
+                                              "",
+                                              "   ",
+                                              "DROPPED CARRIER",
+                                              "dropped carrier",
+                                              "Upload aborted - Dropped Carrier at 2400 bps",
+                                              "Shareware door game",
+                                              "Archive utility, registered",
+                                              "Virus scanner update",
+                                              "BBS list for area code 555"};
+  // Records that show each rule once: name, description, area, status,
+  // name length byte, description length byte.
+  std::vector<vacant::FileRecordSpec> records = {
+      {"README.TXT", "Start here: what this board offers", 1},
+      {"NEWUSER.TXT", "", 1},
+      {"100%FUN.ZIP", "dropped carrier", 2},  // '%' is doubled in VACANT.BAT
+      {"ARJ1.ZIP", "   ", 3},                 // blanks only
+      {"ARJ10.ZIP", "", 3},                   // sorts after ARJ1.ZIP: '.' < '0'
+      {"GAMEPACK1995", "", 2},                // a name of all 12 characters
+      {"NOAREA.ZIP", "", 0},                  // area 0: no directory
+      {"FARAREA.ZIP", "", 9},                 // beyond the end of FILEAREA.DAT
+      {"AREA4.ZIP", "", 4},                   // an area without a directory
+      {"KILLED.ZIP", "", 1, 1},               // deleted records are passed over
+      {"GONE.ZIP", "", 1, -1},
+      {"", "", 1},                                          // no file in this record
+      {"CARRIER.ZIP", "Dropped  Carrier", 5},               // not the words: described
+      {"BADLEN.ZIP", "Length byte too big", 5, 0, -1, 61},  // reads as no description
+  };
+  std::set<std::string> names;
+  for (const auto& r : records) names.insert(r.Name);
+  // Then a mix of the usual kinds, each name once, so the listing's order
+  // depends on the names alone.
   uint32_t state = 1994;
   for (int i = 0; i < 300; ++i) {
     vacant::FileRecordSpec r;
@@ -41,7 +69,7 @@ std::vector<vacant::FileRecordSpec> SampleRecords() {
     r.Description = kDescriptions[Next(state) % 10];
     r.Area = 1 + Next(state) % 5;
     r.Status = (Next(state) % 12 == 0) ? 1 : 0;  // now and then a deleted record
-    records.push_back(r);
+    if (names.insert(r.Name).second) records.push_back(r);
   }
   return records;
 }
@@ -69,9 +97,11 @@ int main(int argc, char** argv) {
     return 2;
   }
   vacant::BoardConfig config{"The Sample Board BBS", dos};
-  std::vector<vacant::AreaSpec> areas = {
-      {"C:\\BBS\\FILES\\UTIL\\"}, {"c:\\bbs\\files\\games\\"}, {"C:\\BBS\\FILES\\COMM\\"},
-      {""}, {"C:\\BBS\\FILES\\NEW\\"}};
+  std::vector<vacant::AreaSpec> areas = {{"C:\\BBS\\FILES\\UTIL\\"},
+                                         {"c:\\bbs\\files\\games\\"},
+                                         {"C:\\BBS\\FILES\\COMM\\"},
+                                         {""},
+                                         {"C:\\BBS\\FILES\\NEW\\"}};
   const bool ok = WriteFile(dir + "/MAKEWILD.DAT", vacant::MakewildBytes(config)) &&
                   WriteFile(dir + "/FILEAREA.DAT", vacant::FileareaBytes(areas)) &&
                   WriteFile(dir + "/ALLFILES.DAT", vacant::AllfilesBytes(400, SampleRecords()));
