@@ -1,0 +1,275 @@
+// The built programs run as a sysop runs them: in a directory of their own,
+// standard output piped (so the final screen comes as text), no keyboard.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <cstdlib>
+#include <ctime>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Outcome {
+  int Status = -1;  // exit status, or 128 + the signal that ended it
+  bool TimedOut = false;
+  std::string Stdout;
+  std::string Stderr;
+};
+
+// A fresh directory under /tmp, removed with everything in it.
+class TempDir {
+ public:
+  TempDir() {
+    char pattern[] = "/tmp/vacant-e2e-XXXXXX";
+    if (mkdtemp(pattern) != nullptr) path_ = pattern;
+  }
+  ~TempDir() {
+    std::error_code ignored;
+    if (!path_.empty()) fs::remove_all(path_, ignored);
+  }
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
+  const std::string& Path() const { return path_; }
+
+ private:
+  std::string path_;
+};
+
+// Runs a program in cwd with stdin from /dev/null and both outputs piped,
+// killing it when it outlives the limit. The environment holds only PATH
+// (the directory itself, so no data file is found elsewhere) and TZ, so no
+// drive map or colour setting of the caller leaks in.
+Outcome RunProgram(const std::vector<std::string>& args, const std::string& cwd,
+                   std::chrono::seconds limit) {
+  Outcome outcome;
+  std::vector<std::string> env_text = {"PATH=" + cwd};
+  if (const char* tz = std::getenv("TZ")) env_text.push_back(std::string("TZ=") + tz);
+  std::vector<char*> argv, envp;
+  for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
+  for (const std::string& e : env_text) envp.push_back(const_cast<char*>(e.c_str()));
+  envp.push_back(nullptr);
+
+  int out_pipe[2], err_pipe[2];
+  if (pipe2(out_pipe, O_CLOEXEC) != 0 || pipe2(err_pipe, O_CLOEXEC) != 0) return outcome;
+  const pid_t pid = fork();
+  if (pid == 0) {
+    const int in = open("/dev/null", O_RDONLY);
+    if (in < 0 || dup2(in, 0) < 0 || dup2(out_pipe[1], 1) < 0 || dup2(err_pipe[1], 2) < 0 ||
+        chdir(cwd.c_str()) != 0)
+      _exit(127);
+    execve(argv[0], argv.data(), envp.data());
+    _exit(127);
+  }
+  close(out_pipe[1]);
+  close(err_pipe[1]);
+  if (pid < 0) {
+    close(out_pipe[0]);
+    close(err_pipe[0]);
+    return outcome;
+  }
+
+  const auto deadline = std::chrono::steady_clock::now() + limit;
+  pollfd fds[2] = {{out_pipe[0], POLLIN, 0}, {err_pipe[0], POLLIN, 0}};
+  std::string* sinks[2] = {&outcome.Stdout, &outcome.Stderr};
+  int open_pipes = 2;
+  while (open_pipes > 0) {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+        deadline - std::chrono::steady_clock::now());
+    if (left.count() <= 0) {
+      outcome.TimedOut = true;
+      kill(pid, SIGKILL);
+      break;
+    }
+    if (poll(fds, 2, static_cast<int>(left.count())) < 0 && errno != EINTR) break;
+    for (int k = 0; k < 2; ++k) {
+      if (fds[k].fd < 0 || fds[k].revents == 0) continue;
+      char buffer[4096];
+      const ssize_t got = read(fds[k].fd, buffer, sizeof buffer);
+      if (got > 0) {
+        sinks[k]->append(buffer, static_cast<size_t>(got));
+      } else if (got == 0 || errno != EINTR) {
+        close(fds[k].fd);
+        fds[k].fd = -1;
+        --open_pipes;
+      }
+    }
+  }
+  for (pollfd& p : fds)
+    if (p.fd >= 0) close(p.fd);
+  int wait_status = 0;
+  while (waitpid(pid, &wait_status, 0) < 0 && errno == EINTR) {
+  }
+  if (WIFEXITED(wait_status)) outcome.Status = WEXITSTATUS(wait_status);
+  if (WIFSIGNALED(wait_status)) outcome.Status = 128 + WTERMSIG(wait_status);
+  return outcome;
+}
+
+std::string ReadFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return "<missing " + path + ">";
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+std::vector<std::string> SplitLines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  return lines;
+}
+
+// "" when the texts agree, else the first line where they part (line ends
+// kept, so a missing CR shows).
+std::string Difference(const std::string& got, const std::string& want) {
+  if (got == want) return "";
+  const std::vector<std::string> g = SplitLines(got), w = SplitLines(want);
+  size_t k = 0;
+  while (k < g.size() && k < w.size() && g[k] == w[k]) ++k;
+  auto show = [](const std::vector<std::string>& lines, size_t k) {
+    return k < lines.size() ? "\"" + lines[k] + "\"" : std::string("(end)");
+  };
+  return "line " + std::to_string(k + 1) + ": got " + show(g, k) + ", want " + show(w, k);
+}
+
+// The local date as the report's heading writes it.
+std::string ShortDate() {
+  const std::time_t now = std::time(nullptr);
+  std::tm local{};
+  localtime_r(&now, &local);
+  char text[16];
+  std::strftime(text, sizeof text, "%m-%d-%y", &local);
+  return text;
+}
+
+// The expected file with its date placeholder replaced.
+std::string Expected(const std::string& name, const std::string& date) {
+  std::string text = ReadFile(std::string(VACANT_SOURCE_DIR) + "/tests/e2e/expected/" + name);
+  const size_t at = text.find("MM-DD-YY");
+  if (at != std::string::npos) text.replace(at, 8, date);
+  return text;
+}
+
+// Frame characters of the screen dump, in UTF-8.
+const std::string kVertical = "\u2551";
+std::string Horizontals() {
+  std::string line;
+  for (int k = 0; k < 77; ++k) line += "\u2550";
+  return line;
+}
+
+// A dump row inside the frame: text centred at column 40 - length / 2, the
+// right border at column 79, column 80 blank and cut off.
+std::string FramedRow(const std::string& text = "") {
+  std::string inner(77, ' ');
+  if (!text.empty()) inner.replace(40 - text.size() / 2 - 2, text.size(), text);
+  return kVertical + inner + kVertical;
+}
+
+constexpr auto kRunLimit = std::chrono::seconds(30);
+
+TEST(EndToEnd, EmptyDirectoryEndsOnTheFullErrorScreenWithStatus2) {
+  TempDir dir;
+  ASSERT_FALSE(dir.Path().empty());
+  // The error screen waits 15 seconds for a key that cannot come.
+  Outcome run = RunProgram({VACANT_BINARY}, dir.Path(), std::chrono::seconds(60));
+  ASSERT_FALSE(run.TimedOut);
+  EXPECT_EQ(run.Status, 2);
+  const std::vector<std::string> rows = SplitLines(run.Stdout);
+  ASSERT_EQ(rows.size(), 25u) << run.Stdout;
+  EXPECT_EQ(rows[0], "\u2554" + Horizontals() + "\u2557");
+  EXPECT_EQ(rows[4], "\u2560" + Horizontals() + "\u2563");
+  for (int row = 6; row <= 24; ++row) {
+    const std::map<int, std::string> texts = {
+        {20, "Unable to locate MAKEWILD.DAT"},
+        {22, ">>PLEASE WRITE DOWN THE ERROR INFORMATION<<"},
+        {23, " Program will terminate in 15 seconds - or strike any key "}};
+    auto found = texts.find(row);
+    EXPECT_EQ(rows[row - 1], FramedRow(found == texts.end() ? "" : found->second)) << "row " << row;
+  }
+  EXPECT_EQ(rows[24], "\u255A" + Horizontals() + "\u255D");
+  EXPECT_EQ(run.Stderr, "");
+}
+
+TEST(EndToEnd, SampleBoardGivesTheExpectedFilesAndLeavesTheDataAlone) {
+  TempDir dir;
+  ASSERT_FALSE(dir.Path().empty());
+  Outcome made = RunProgram({VACANT_MKBOARD, dir.Path()}, dir.Path(), kRunLimit);
+  ASSERT_EQ(made.Status, 0) << made.Stderr;
+  const std::vector<std::string> data_files = {"MAKEWILD.DAT", "FILEAREA.DAT", "ALLFILES.DAT"};
+  std::map<std::string, std::string> before;
+  for (const std::string& name : data_files) before[name] = ReadFile(dir.Path() + "/" + name);
+
+  struct Case {
+    const char* option;
+    const char* output;
+    const char* expected;
+  };
+  const Case cases[] = {
+      {nullptr, "VACANT.RPT", "VACANT.RPT"},
+      {"/PATH", "VACANT.RPT", "VACANT-PATH.RPT"},
+      {"/AUTO", "VACANT.BAT", "VACANT.BAT"},
+  };
+  for (const Case& c : cases) {
+    const std::string label = c.option ? c.option : "no option";
+    std::vector<std::string> args = {VACANT_BINARY};
+    if (c.option) args.push_back(c.option);
+    const std::string date_before = ShortDate();
+    Outcome run = RunProgram(args, dir.Path(), kRunLimit);
+    const std::string date_after = ShortDate();
+    ASSERT_FALSE(run.TimedOut) << label;
+    EXPECT_EQ(run.Status, 0) << label << "\n" << run.Stdout << run.Stderr;
+    EXPECT_NE(run.Stdout.find("Output file is complete"), std::string::npos) << label;
+    const std::string output = ReadFile(dir.Path() + "/" + c.output);
+    // A run across midnight may have either day in its heading.
+    if (output != Expected(c.expected, date_before)) {
+      EXPECT_EQ(Difference(output, Expected(c.expected, date_after)), "") << label;
+    }
+    for (const std::string& name : data_files)
+      EXPECT_EQ(ReadFile(dir.Path() + "/" + name), before[name]) << label << ": " << name;
+  }
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(dir.Path()))
+    names.push_back(entry.path().filename().string());
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"ALLFILES.DAT", "FILEAREA.DAT", "MAKEWILD.DAT",
+                                             "VACANT.BAT", "VACANT.RPT"}));
+}
+
+// The database directory Z:<dir>\ must fit the 60 characters of MAKEWILD.DAT.
+TEST(EndToEnd, MkboardRefusesADirectoryTooLongForMakewild) {
+  TempDir dir;
+  ASSERT_FALSE(dir.Path().empty());
+  const size_t room = 60 - (2 + dir.Path().size() + 1 + 1);  // "Z:" dir "\" name "\"
+  struct Case {
+    size_t name_length;
+    bool accepted;
+  };
+  for (const Case c : {Case{room, true}, Case{room + 1, false}}) {
+    const std::string board = dir.Path() + "/" + std::string(c.name_length, 'b');
+    ASSERT_TRUE(fs::create_directory(board));
+    Outcome made = RunProgram({VACANT_MKBOARD, board}, dir.Path(), kRunLimit);
+    EXPECT_EQ(made.Status == 0, c.accepted) << c.name_length << made.Stderr;
+    EXPECT_EQ(fs::exists(board + "/MAKEWILD.DAT"), c.accepted) << c.name_length;
+    if (!c.accepted) {
+      EXPECT_NE(made.Stderr.find("61 characters"), std::string::npos) << made.Stderr;
+      EXPECT_NE(made.Stderr.find("60"), std::string::npos) << made.Stderr;
+    }
+  }
+}
+
+}  // namespace
