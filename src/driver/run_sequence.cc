@@ -152,13 +152,28 @@ void RunSequence(RunState& s) {
   CommonExit(s, exit_status);
 }
 
+namespace {
+
+// A failure while the run is already ending: no second screen and no further
+// console call, but the data files are still closed.
+int EndAtOnce(RunState& s) {
+  int16_t rc = 0;
+  if (s.DatabaseHandle != 0) CloseHandle(s.Host, s.DatabaseHandle, rc);
+  if (s.AreaHandle != 0) CloseHandle(s.Host, s.AreaHandle, rc);
+  s.DatabaseHandle = 0;
+  s.AreaHandle = 0;
+  return status::kTrapped;
+}
+
+}  // namespace
+
 int RunVacant(Platform& host) {
   RunState s(host);
   try {
     try {
       RunSequence(s);
     } catch (const RuntimeFailure& failure) {
-      if (s.Ending) return status::kTrapped;
+      if (s.Ending) return EndAtOnce(s);
       if (!s.TrapArmed) {
         host.ReportUntrappedFailure(failure);
         return status::kBeforeTrap;
@@ -169,8 +184,8 @@ int RunVacant(Platform& host) {
   } catch (const RunEnded& end) {
     return end.Status;
   } catch (const RuntimeFailure&) {
-    // A failure inside an error screen or the common exit: no second screen.
-    return status::kTrapped;
+    // A failure inside an error screen or the common exit.
+    return EndAtOnce(s);
   } catch (const RunInterrupted& interrupt) {
     return 128 + interrupt.Signal;
   }

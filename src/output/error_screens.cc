@@ -94,6 +94,9 @@ void CommonExit(RunState& s, int exit_status) {
   if (s.DatabaseHandle != 0) CloseHandle(s.Host, s.DatabaseHandle, rc);
   // FILEAREA.DAT too, so that an early end leaves no handle open.
   if (s.AreaHandle != 0) CloseHandle(s.Host, s.AreaHandle, rc);
+  // Closed once only, even if a failure below ends the run at once.
+  s.DatabaseHandle = 0;
+  s.AreaHandle = 0;
   s.Host.MoveCursor(23, 79);
   s.Host.SetColours(7, 0);
   s.Host.WriteLine("");
