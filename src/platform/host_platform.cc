@@ -604,7 +604,8 @@ uint8_t* HostPlatform::AllocateParagraphs(uint32_t paragraphs, uint32_t& largest
 }
 
 bool HostPlatform::FreeParagraphs(uint8_t* block) {
-  CheckSignal();
+  // No signal check: the store's destructor releases through here, and a
+  // throw out of it after an interrupted run would abort the program.
   auto found = blocks_.find(block);
   if (found == blocks_.end()) return false;
   free_dos_bytes_ += found->second;
