@@ -1,0 +1,250 @@
+// VACANT.BAT run by a real DOS shell: DOSBox, headless, with a stand-in
+// INSCRIBE (inscribe.asm) that logs each command tail it is given. Names and
+// directories that could add a command must never reach the shell.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "wildcat/board_writer.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct CommandResult {
+  int Status = -1;
+  std::string Output;
+};
+
+// Runs a shell command; its standard output and exit status.
+CommandResult RunCommand(const std::string& command) {
+  CommandResult result;
+  FILE* pipe = popen(command.c_str(), "r");
+  if (pipe == nullptr) return result;
+  char buffer[4096];
+  size_t got;
+  while ((got = fread(buffer, 1, sizeof buffer, pipe)) > 0) result.Output.append(buffer, got);
+  const int status = pclose(pipe);
+  result.Status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return result;
+}
+
+bool HaveTool(const std::string& name) {
+  return RunCommand("command -v " + name + " >/dev/null 2>&1").Status == 0;
+}
+
+// In CI a missing tool is a failure, elsewhere a reason to skip.
+#define REQUIRE_TOOL(name)                                                   \
+  if (!HaveTool(name)) {                                                     \
+    if (std::getenv("CI") != nullptr) FAIL() << name << " is not installed"; \
+    GTEST_SKIP() << name << " is not installed";                             \
+  }
+
+class TempDir {
+ public:
+  TempDir() {
+    char pattern[] = "/tmp/vacant-dosbox-XXXXXX";
+    if (mkdtemp(pattern) != nullptr) path_ = pattern;
+  }
+  ~TempDir() {
+    std::error_code ignored;
+    if (!path_.empty()) fs::remove_all(path_, ignored);
+  }
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
+  const std::string& Path() const { return path_; }
+
+ private:
+  std::string path_;
+};
+
+std::string ReadFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+bool WriteFile(const std::string& path, const std::string& bytes) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out << bytes;
+  return static_cast<bool>(out);
+}
+
+// Lines of a file with CR LF line ends; a missing CR shows as a "<no CR>" line.
+std::vector<std::string> DosLines(const std::string& text) {
+  std::vector<std::string> lines;
+  size_t start = 0;
+  while (start < text.size()) {
+    const size_t end = text.find("\r\n", start);
+    if (end == std::string::npos) {
+      lines.push_back("<no CR> " + text.substr(start));
+      break;
+    }
+    lines.push_back(text.substr(start, end - start));
+    start = end + 2;
+  }
+  return lines;
+}
+
+std::vector<std::string> SplitLines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  return lines;
+}
+
+// Bytes shown readably in failure messages.
+std::string Visible(const std::string& text) {
+  std::string out;
+  for (unsigned char c : text) {
+    if (c >= 32 && c < 127) {
+      out += static_cast<char>(c);
+    } else {
+      char hex[8];
+      std::snprintf(hex, sizeof hex, "\\x%02X", c);
+      out += hex;
+    }
+  }
+  return out;
+}
+
+// Area k is kAreas[k - 1]: two safe directories, then one unsafe byte each.
+const std::vector<vacant::AreaSpec> kAreas = {
+    {"C:\\F1\\"},  {"C:\\100%\\"}, {"C:\\A&B\\"},  {"C:\\P|Q\\"},
+    {"C:\\G>T\\"}, {"C:\\L<T\\"},  {"C:\\C\aT\\"}, {"C:\\N\nINSCRIBE\\"},
+};
+
+// In the order of the database, not of the listing; names without a
+// description are listed, so only DONE.ZIP is not. Left in a batch line,
+// DOSBox's shell would pipe at '|', redirect at '<' and '>', start a new
+// command after LF, drop BEL, CR and Ctrl-Z, and expand %PATH%; '&' it passes
+// on as it stands, but other DOS shells (4DOS, NT's) chain commands with it.
+const std::vector<vacant::FileRecordSpec> kRecords = {
+    {"README.TXT", "", 1},
+    {"A&B.ZIP", "", 1},
+    {"SAFE3.ZIP", "", 3},
+    {"%PATH%.ZIP", "", 1},  // would be the DOS PATH if '%' went in alone
+    {"X|SORT.ZIP", "", 1},
+    {"PLAIN.ZIP", "", 0},  // no area: no directory
+    {"LOG>NUL.ZIP", "", 1},
+    {"SAFE4.ZIP", "", 4},
+    {"A<VACANT.BAT", "", 1},
+    {"50%OFF.ZIP", "", 2},
+    {"DONE.ZIP", "Described", 1},
+    {"BELL\a.ZIP", "", 1},
+    {"SAFE5.ZIP", "", 5},
+    {"TAB\tX.ZIP", "", 1},
+    {"CR\rINSCRIBE", "", 1},
+    {"LF\nINSCRIBE", "", 1},
+    {"SAFE6.ZIP", "", 6},
+    {"EOF\x1AX.ZIP", "", 1},
+    {"ESC\x1B[2J", "", 1},
+    {"A%B%C.ZIP", "", 1},
+    {"SAFE7.ZIP", "", 7},
+    {"DEL\x7F.ZIP", "", 1},
+    {"mixed.Zip", "", 1},
+    {"A=B,C;D.ZIP", "", 1},
+    {"SAFE8.ZIP", "", 8},
+    {"\200CP437.ZIP", "", 1},               // a code page 437 letter sorts after ASCII
+    {"100%FUN.ZIP", "dropped carrier", 2},  // a lost upload counts as undescribed
+};
+constexpr int kUnsafeEntries = 17;
+
+// The safe entries by name, each as INSCRIBE.COM logs its tail: a blank,
+// the directory, the name, '%' once.
+const std::vector<std::string> kExpectedLog = {
+    " C:\\F1\\%PATH%.ZIP", " C:\\100%\\100%FUN.ZIP", " C:\\100%\\50%OFF.ZIP",
+    " C:\\F1\\A%B%C.ZIP",  " C:\\F1\\A=B,C;D.ZIP",   " PLAIN.ZIP",
+    " C:\\F1\\README.TXT", " C:\\F1\\mixed.Zip",     " C:\\F1\\\200CP437.ZIP",
+};
+
+// The board's directory as DOS sees it on the host: Z: is the host root.
+std::string DosForm(const std::string& host_dir) {
+  std::string dos = "Z:" + host_dir + "\\";
+  std::replace(dos.begin(), dos.end(), '/', '\\');
+  return dos;
+}
+
+std::string DosboxConfig() {
+  return "[sdl]\noutput=surface\n"
+         "[dosbox]\nmachine=svga_s3\n"
+         "[cpu]\ncycles=max\n"
+         "[mixer]\nnosound=true\n"
+         "[speaker]\npcspeaker=false\n"
+         "[autoexec]\n";
+}
+
+TEST(DosboxBatch, OnlySafeEntriesReachInscribeAndEachPercentOnce) {
+  REQUIRE_TOOL("dosbox");
+  REQUIRE_TOOL("nasm");
+  TempDir root;
+  ASSERT_FALSE(root.Path().empty());
+  // The board is also DOSBox's C:; the programs' own outputs stay outside.
+  const std::string board = root.Path() + "/board";
+  ASSERT_TRUE(fs::create_directory(board));
+  ASSERT_TRUE(WriteFile(board + "/MAKEWILD.DAT",
+                        vacant::MakewildBytes({"DOSBox Test Board", DosForm(board)})));
+  ASSERT_TRUE(WriteFile(board + "/FILEAREA.DAT", vacant::FileareaBytes(kAreas)));
+  ASSERT_TRUE(WriteFile(board + "/ALLFILES.DAT", vacant::AllfilesBytes(200, kRecords)));
+
+  const CommandResult run = RunCommand("cd '" + board + "' && timeout 30 env -i PATH='" + board +
+                                       "' '" VACANT_BINARY "' /AUTO </dev/null");
+  EXPECT_EQ(run.Status, 1) << run.Output;
+  const std::vector<std::string> rows = SplitLines(run.Output);
+  ASSERT_EQ(rows.size(), 25u) << run.Output;
+  const std::string left_out =
+      " " + std::to_string(kUnsafeEntries) + " ENTRIES WITH UNSAFE NAMES LEFT OUT";
+  EXPECT_NE(rows[14].find(left_out), std::string::npos) << rows[14];
+  EXPECT_NE(rows[17].find("Output file is complete"), std::string::npos) << rows[17];
+
+  // The batch file itself: "ECHO OFF", then one line per safe entry, no
+  // byte below 32 left in any line.
+  const std::vector<std::string> batch = DosLines(ReadFile(board + "/VACANT.BAT"));
+  ASSERT_EQ(batch.size(), kExpectedLog.size() + 1);
+  EXPECT_EQ(batch[0], "ECHO OFF");
+  for (const std::string& line : batch)
+    EXPECT_TRUE(std::none_of(line.begin(), line.end(), [](char c) {
+      return static_cast<unsigned char>(c) < 32;
+    })) << Visible(line);
+
+  ASSERT_EQ(RunCommand("nasm -f bin -o '" + board +
+                       "/INSCRIBE.COM' '" VACANT_SOURCE_DIR "/tests/dosbox/inscribe.asm' 2>&1")
+                .Status,
+            0);
+  ASSERT_TRUE(WriteFile(root.Path() + "/dosbox.conf", DosboxConfig()));
+  std::set<std::string> files_before;
+  for (const auto& entry : fs::directory_iterator(board))
+    files_before.insert(entry.path().filename().string());
+
+  const CommandResult dosbox =
+      RunCommand("env HOME='" + root.Path() +
+                 "' SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy timeout -k 5 60 dosbox -conf '" +
+                 root.Path() + "/dosbox.conf' -c 'mount c " + board +
+                 "' -c 'c:' -c 'call VACANT.BAT' -c 'exit' </dev/null 2>&1");
+  ASSERT_EQ(dosbox.Status, 0) << dosbox.Output;
+
+  const std::vector<std::string> log = DosLines(ReadFile(board + "/INSCRIBE.LOG"));
+  EXPECT_EQ(log, kExpectedLog) << [&] {
+    std::string shown;
+    for (const std::string& line : log) shown += Visible(line) + "\n";
+    return shown;
+  }();
+  // No redirection made a file and no call went elsewhere.
+  std::set<std::string> files_after;
+  for (const auto& entry : fs::directory_iterator(board))
+    files_after.insert(entry.path().filename().string());
+  files_before.insert("INSCRIBE.LOG");
+  EXPECT_EQ(files_after, files_before);
+}
+
+}  // namespace

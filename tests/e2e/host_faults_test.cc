@@ -1,0 +1,172 @@
+// Faults of the host while the output file is written, on the built
+// program: the report's name taken by a directory, and a disk that is full.
+// Standard output is piped, so the final screen comes as text.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct CommandResult {
+  int Status = -1;
+  std::string Output;
+};
+
+// Runs a shell command; its standard output and exit status.
+CommandResult RunCommand(const std::string& command) {
+  CommandResult result;
+  FILE* pipe = popen(command.c_str(), "r");
+  if (pipe == nullptr) return result;
+  char buffer[4096];
+  size_t got;
+  while ((got = fread(buffer, 1, sizeof buffer, pipe)) > 0) result.Output.append(buffer, got);
+  const int status = pclose(pipe);
+  result.Status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return result;
+}
+
+class TempDir {
+ public:
+  TempDir() {
+    char pattern[] = "/tmp/vacant-faults-XXXXXX";
+    if (mkdtemp(pattern) != nullptr) path_ = pattern;
+  }
+  ~TempDir() {
+    std::error_code ignored;
+    if (!path_.empty()) fs::remove_all(path_, ignored);
+  }
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
+  const std::string& Path() const { return path_; }
+
+ private:
+  std::string path_;
+};
+
+std::string ReadFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+std::vector<std::string> SplitLines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  return lines;
+}
+
+// A dump row inside the frame with the text centred at column 40 - length / 2.
+std::string FramedRow(const std::string& text = "") {
+  std::string inner(77, ' ');
+  if (!text.empty()) inner.replace(40 - text.size() / 2 - 2, text.size(), text);
+  return "\u2551" + inner + "\u2551";
+}
+
+const char* const kDataFiles[] = {"MAKEWILD.DAT", "FILEAREA.DAT", "ALLFILES.DAT"};
+
+// A sample board in board/ of a fresh directory, its data files remembered.
+class SampleBoard {
+ public:
+  SampleBoard() : board_(root_.Path() + "/board") {
+    ok_ = !root_.Path().empty() && fs::create_directory(board_) &&
+          RunCommand("'" VACANT_MKBOARD "' '" + board_ + "' >/dev/null").Status == 0;
+    for (const char* name : kDataFiles) data_[name] = ReadFile(board_ + "/" + name);
+  }
+  bool Ok() const { return ok_; }
+  const std::string& Dir() const { return board_; }
+
+  // Runs the program there with nothing on standard input; standard error
+  // goes to a file beside the board.
+  CommandResult Run(std::string& stderr_text) const {
+    const std::string err = root_.Path() + "/stderr";
+    CommandResult run = RunCommand("cd '" + board_ + "' && timeout -k 5 60 env -i PATH='" + board_ +
+                                   "' '" VACANT_BINARY "' </dev/null 2>'" + err + "'");
+    stderr_text = ReadFile(err);
+    return run;
+  }
+
+  // The names of the data files that no longer hold what they held.
+  std::vector<std::string> ChangedDataFiles() const {
+    std::vector<std::string> changed;
+    for (const auto& [name, bytes] : data_)
+      if (ReadFile(board_ + "/" + name) != bytes) changed.push_back(name);
+    return changed;
+  }
+
+ private:
+  TempDir root_;
+  std::string board_;
+  bool ok_ = false;
+  std::map<std::string, std::string> data_;
+};
+
+// Rows 13 to 23 of the dump against what the error rows should hold; the
+// run got as far as writing and no further.
+void ExpectErrorRows(const std::vector<std::string>& rows,
+                     const std::map<int, std::string>& error_rows) {
+  ASSERT_EQ(rows.size(), 25u);
+  EXPECT_EQ(rows[12], FramedRow("Writing Output File: VACANT.RPT"));
+  EXPECT_EQ(rows[17], FramedRow()) << "row 18: the output was not complete";
+  for (int row = 20; row <= 23; ++row) {
+    auto found = error_rows.find(row);
+    EXPECT_EQ(rows[row - 1], FramedRow(found == error_rows.end() ? "" : found->second))
+        << "row " << row;
+  }
+}
+
+TEST(HostFaults, ReportNameTakenByADirectoryEndsAtOnceOnTheDeviceErrorScreen) {
+  SampleBoard board;
+  ASSERT_TRUE(board.Ok());
+  ASSERT_TRUE(fs::create_directory(board.Dir() + "/VACANT.RPT"));
+  std::string errors;
+  const auto started = std::chrono::steady_clock::now();
+  const CommandResult run = board.Run(errors);
+  const auto took = std::chrono::steady_clock::now() - started;
+  // Path or file access (75): row 20 names the stage, rows 21 to 23 stay
+  // blank and nothing waits for a key.
+  EXPECT_EQ(run.Status, 4) << run.Output;
+  ExpectErrorRows(SplitLines(run.Output), {{20, "ERROR -- reading: ALLFILES.DAT"}});
+  EXPECT_LT(took, std::chrono::seconds(10));
+  EXPECT_EQ(errors, "");
+  EXPECT_TRUE(fs::is_directory(board.Dir() + "/VACANT.RPT"));
+  EXPECT_TRUE(fs::is_empty(board.Dir() + "/VACANT.RPT"));
+  EXPECT_EQ(board.ChangedDataFiles(), std::vector<std::string>{});
+}
+
+// Waits the error screen's 15 seconds: no key can come from /dev/null.
+TEST(HostFaults, FullDiskIsFailure61OnTheFullErrorScreen) {
+  SampleBoard board;
+  ASSERT_TRUE(board.Ok());
+  ASSERT_TRUE(fs::exists("/dev/full"));
+  const std::string report = board.Dir() + "/VACANT.RPT";
+  fs::create_symlink("/dev/full", report);
+  std::string errors;
+  const CommandResult run = board.Run(errors);
+  EXPECT_EQ(run.Status, 4) << run.Output;
+  ExpectErrorRows(SplitLines(run.Output),
+                  {{20, "ERROR -- reading: ALLFILES.DAT"},
+                   {21, " ++ TRACEBACK: 61"},
+                   {22, ">>PLEASE WRITE DOWN THE ERROR INFORMATION<<"},
+                   {23, " Program will terminate in 15 seconds - or strike any key "}});
+  EXPECT_EQ(errors, "");
+  // The link is still the link, and the device still the device.
+  EXPECT_TRUE(fs::is_symlink(report));
+  EXPECT_EQ(fs::read_symlink(report), "/dev/full");
+  EXPECT_TRUE(fs::is_character_file("/dev/full"));
+  EXPECT_EQ(board.ChangedDataFiles(), std::vector<std::string>{});
+}
+
+}  // namespace
