@@ -26,7 +26,9 @@ void Tone(RunState& s, int16_t hertz) {
 }  // namespace
 
 std::string NumberText(int32_t value) {
-  return (value < 0 ? "-" : " ") + std::to_string(value < 0 ? -static_cast<int64_t>(value) : value);
+  std::string text(1, value < 0 ? '-' : ' ');
+  text += std::to_string(value < 0 ? -static_cast<int64_t>(value) : value);
+  return text;
 }
 
 void FullErrorScreen(RunState& s, int failure_number) {

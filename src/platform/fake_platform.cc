@@ -18,7 +18,10 @@ constexpr int kDriveNotReady = 2;
 std::string Join(char drive, const std::vector<std::string>& parts, size_t count) {
   std::string key(1, drive);
   key += ":";
-  for (size_t i = 0; i < count; ++i) key += "\\" + AsciiUpper(parts[i]);
+  for (size_t i = 0; i < count; ++i) {
+    key += '\\';
+    key += AsciiUpper(parts[i]);
+  }
   if (count == 0) key += "\\";
   return key;
 }

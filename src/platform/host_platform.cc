@@ -362,6 +362,9 @@ void HostPlatform::Finish() {
   if (finished_) return;
   if (live_) {
     Redraw();
+    // An interrupted run skipped the common exit: leave the cursor where it
+    // would have, below row 23, so the shell does not write into the frame.
+    if (g_pending_signal != 0) out_ += "\x1b[24;1H";
     out_ += "\x1b[0m";
     WriteAll(options_.OutputFd, out_);
     out_.clear();
