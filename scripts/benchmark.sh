@@ -7,5 +7,5 @@ set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 "$root/scripts/setup.sh"
 "$root/scripts/build.sh" "$root/build-bench" -DVACANT_BENCHMARKS=ON -DVACANT_TESTS=OFF
-exec "$root/build-bench/vacant_benchmark" --benchmark_repetitions=10 \
+exec "$root/build-bench/bench/vacant_benchmark" --benchmark_repetitions=10 \
   --benchmark_report_aggregates_only=true "$@"
