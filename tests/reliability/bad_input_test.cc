@@ -3,12 +3,17 @@
 // every data file as it was.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <map>
+#include <random>
 #include <string>
 #include <vector>
 
 #include "fake_board.h"
+#include "platform/host_platform.h"
 
 namespace vacant::testing {
 namespace {
@@ -278,6 +283,143 @@ TEST(BadInput, PathVariable) {
        status::kComplete, 7, "Test Board", "A.ZIP"},
   };
   for (const BadInputCase& c : cases) Check(c);
+}
+
+
+// The same run on the host's files, where a symbolic link can stand in for a
+// data file: the DOS view follows links, so a dangling one or a loop matches
+// nothing. The run keeps the fake's scripted clock and screen.
+class HostBoard {
+ public:
+  HostBoard() {
+    std::random_device random;
+    dir_ = std::filesystem::temp_directory_path() /
+           ("vacant-bad-input-" + std::to_string(random()) + std::to_string(random()));
+    std::filesystem::create_directories(dir_ / "real");
+    for (const char* name : {"MAKEWILD.DAT", "FILEAREA.DAT", "ALLFILES.DAT"})
+      std::filesystem::create_symlink(std::filesystem::path("real") / name, dir_ / name);
+    Write("real/MAKEWILD.DAT", MakewildBytes(BoardConfig{"Linked Board", DosDirectory()}));
+    Write("real/FILEAREA.DAT", FileareaBytes({{"C:\\FILES\\"}}));
+    Write("real/ALLFILES.DAT", AllfilesBytes(400, {{"A.ZIP", ""}}));
+  }
+  ~HostBoard() {
+    std::error_code ignored;
+    std::filesystem::remove_all(dir_, ignored);
+  }
+  HostBoard(const HostBoard&) = delete;
+  HostBoard& operator=(const HostBoard&) = delete;
+
+  // The directory as a DOS path on Z:, the host's root.
+  std::string DosDirectory() const {
+    std::string dos = "Z:" + dir_.string() + "/";
+    for (char& c : dos)
+      if (c == '/') c = '\\';
+    return dos;
+  }
+
+  void Write(const std::string& name, const std::string& bytes) {
+    std::ofstream(dir_ / name, std::ios::binary) << bytes;
+  }
+  // Puts a link to target (relative to the directory) in place of name.
+  void Link(const std::string& name, const std::string& target) {
+    std::filesystem::remove(dir_ / name);
+    std::filesystem::create_symlink(target, dir_ / name);
+  }
+  void Directory(const std::string& name) {
+    std::filesystem::remove(dir_ / name);
+    std::filesystem::create_directory(dir_ / name);
+  }
+
+  // Every entry: a file's bytes, a link's target.
+  std::map<std::string, std::string> Snapshot() const {
+    std::map<std::string, std::string> out;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(dir_)) {
+      const std::string name = entry.path().lexically_relative(dir_).string();
+      if (entry.is_symlink()) {
+        out[name] = "-> " + std::filesystem::read_symlink(entry.path()).string();
+      } else if (entry.is_regular_file()) {
+        std::ifstream in(entry.path(), std::ios::binary);
+        out[name] = std::string(std::istreambuf_iterator<char>(in), {});
+      } else {
+        out[name] = "<directory>";
+      }
+    }
+    return out;
+  }
+
+  void Check(const std::string& name, const std::string& command_line, int exit_status, int row,
+             const std::string& row_text) {
+    SCOPED_TRACE(name);
+    const std::map<std::string, std::string> before = Snapshot();
+    const std::filesystem::path caller = std::filesystem::current_path();
+    std::filesystem::current_path(dir_);
+    FakeBoard board;
+    {
+      HostDosFileSystem files;
+      board.Host.UseFiles(&files);
+      EXPECT_EQ(board.Run(command_line), exit_status);
+      board.Host.UseFiles(nullptr);
+    }
+    std::filesystem::current_path(caller);
+    EXPECT_EQ(board.RowText(row), row_text) << board.Host.Display().RenderUtf8();
+    std::map<std::string, std::string> after = Snapshot();
+    after.erase("VACANT.RPT");
+    EXPECT_EQ(after, before) << "a data file changed";
+  }
+
+ private:
+  std::filesystem::path dir_;
+};
+
+struct HostCase {
+  const char* name;
+  std::function<void(HostBoard&)> setup;
+  const char* command_line;
+  int status;
+  int row;
+  std::string row_text;  // with $ standing for the board's DOS directory
+};
+
+TEST(BadInput, LinksAndDirectoriesInPlaceOfDataFiles) {
+  auto link = [](const char* name, const char* target) {
+    return [name, target](HostBoard& b) { b.Link(name, target); };
+  };
+  auto loop = [](const char* name) {
+    return [name](HostBoard& b) {
+      b.Link(name, "LOOP.LNK");
+      b.Link("LOOP.LNK", name);
+    };
+  };
+  auto directory = [](const char* name) { return [name](HostBoard& b) { b.Directory(name); }; };
+  const HostCase cases[] = {
+      {"links to the real files", nullptr, "", status::kComplete, 7, "Linked Board"},
+      {"MAKEWILD.DAT dangling", link("MAKEWILD.DAT", "real/GONE.DAT"), "", status::kNotLocated,
+       20, "Unable to locate MAKEWILD.DAT"},
+      {"MAKEWILD.DAT a link loop", loop("MAKEWILD.DAT"), "", status::kNotLocated, 20,
+       "Unable to locate MAKEWILD.DAT"},
+      {"FILEAREA.DAT dangling", link("FILEAREA.DAT", "real/GONE.DAT"), "", status::kNotLocated,
+       20, "Unable to locate FILEAREA.DAT"},
+      {"FILEAREA.DAT a link loop", loop("FILEAREA.DAT"), "/PATH", status::kNotLocated, 20,
+       "Unable to locate FILEAREA.DAT"},
+      {"ALLFILES.DAT dangling", link("ALLFILES.DAT", "real/GONE.DAT"), "", status::kNotLocated,
+       10, "UNABLE TO LOCATE $ALLFILES.DAT"},
+      {"ALLFILES.DAT a link loop", loop("ALLFILES.DAT"), "", status::kNotLocated, 10,
+       "UNABLE TO LOCATE $ALLFILES.DAT"},
+      {"MAKEWILD.DAT a directory", directory("MAKEWILD.DAT"), "", status::kFileOrStore, 22,
+       "ECode error: 261, Element: 1"},
+      {"ALLFILES.DAT a directory", directory("ALLFILES.DAT"), "", status::kFileOrStore, 22,
+       "ECode error: 261, Element: 1"},
+      {"FILEAREA.DAT a link to a directory", link("FILEAREA.DAT", "real"), "/PATH",
+       status::kFileOrStore, 22, "ECode error: 261, Element: 1"},
+  };
+  for (const HostCase& c : cases) {
+    HostBoard board;
+    if (c.setup) c.setup(board);
+    std::string row_text = c.row_text;
+    if (size_t at = row_text.find('$'); at != std::string::npos)
+      row_text.replace(at, 1, board.DosDirectory());
+    board.Check(c.name, c.command_line, c.status, c.row, row_text);
+  }
 }
 
 }  // namespace
