@@ -61,4 +61,12 @@ inline std::vector<std::string> Lines(const std::string& text) {
   return lines;
 }
 
+// The entry lines of the board's report: what follows its seven heading
+// lines; "<short report>" when it has fewer.
+inline std::vector<std::string> EntryLines(FakeBoard& board) {
+  std::vector<std::string> lines = Lines(board.Output("VACANT.RPT"));
+  if (lines.size() < 7) return {"<short report>"};
+  return {lines.begin() + 7, lines.end()};
+}
+
 }  // namespace vacant::testing

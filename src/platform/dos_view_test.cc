@@ -2,13 +2,11 @@
 
 #include <gtest/gtest.h>
 
-#include <cerrno>
-#include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <optional>
 #include <string>
 
+#include "host_support.h"
 #include "platform/dos_path.h"
 
 namespace vacant {
@@ -16,31 +14,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using namespace std::string_literals;
-
-// Sets (or, given nullptr, removes) an environment variable until the end of
-// the scope.
-class ScopedEnv {
- public:
-  ScopedEnv(const char* name, const char* value) : name_(name) {
-    if (const char* old = std::getenv(name)) old_ = old;
-    if (value) {
-      setenv(name, value, 1);
-    } else {
-      unsetenv(name);
-    }
-  }
-  ~ScopedEnv() {
-    if (old_) {
-      setenv(name_.c_str(), old_->c_str(), 1);
-    } else {
-      unsetenv(name_.c_str());
-    }
-  }
-
- private:
-  std::string name_;
-  std::optional<std::string> old_;
-};
+using namespace vacant::testing;
 
 // The DOS form of a host path on drive C: mapped to "/".
 std::string OnDriveC(const std::string& host_path) {
@@ -49,25 +23,16 @@ std::string OnDriveC(const std::string& host_path) {
   return out;
 }
 
-class DosViewTest : public ::testing::Test {
+class DosViewTest : public TempDirTest {
  protected:
+  DosViewTest() : TempDirTest("vacant-view") {}
   void SetUp() override {
-    std::string pattern = (fs::temp_directory_path() / "vacant-view-XXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    root_ = fs::canonical(pattern).string();
-    old_cwd_ = fs::current_path();
+    ASSERT_NO_FATAL_FAILURE(TempDirTest::SetUp());
+    root_ = dir_.Path();
     Touch("makewild.dat");
     Touch("x/board/allfiles.dat");
   }
-  void TearDown() override {
-    fs::current_path(old_cwd_);
-    fs::remove_all(root_);
-  }
-  void Touch(const std::string& relative) {
-    fs::path path = fs::path(root_) / relative;
-    fs::create_directories(path.parent_path());
-    std::ofstream(path) << "x";
-  }
+  void Touch(const std::string& relative) { WriteFile(fs::path(root_) / relative, "x"); }
   // Resolves and checks the outcome: the host path below root_ on success
   // (and on a missing last component), or the ECode.
   void ExpectResolves(const DosView& view, std::string_view dos, int ecode,
@@ -81,7 +46,6 @@ class DosViewTest : public ::testing::Test {
   }
 
   std::string root_;
-  fs::path old_cwd_;
   ScopedEnv drive_c_{"VACANT_DRIVE_C", nullptr};
   ScopedEnv drive_d_{"VACANT_DRIVE_D", nullptr};
   ScopedEnv drive_e_{"VACANT_DRIVE_E", nullptr};

@@ -13,65 +13,28 @@
 #include <algorithm>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
+
+#include "host_support.h"
 
 namespace vacant {
 namespace {
 
 namespace fs = std::filesystem;
-
-// Sets (or, given nullptr, removes) an environment variable until the end of
-// the scope.
-class ScopedEnv {
- public:
-  ScopedEnv(const char* name, const char* value) : name_(name) {
-    if (const char* old = getenv(name)) old_ = old;
-    if (value) {
-      setenv(name, value, 1);
-    } else {
-      unsetenv(name);
-    }
-  }
-  ~ScopedEnv() {
-    if (old_) {
-      setenv(name_.c_str(), old_->c_str(), 1);
-    } else {
-      unsetenv(name_.c_str());
-    }
-  }
-
- private:
-  std::string name_;
-  std::optional<std::string> old_;
-};
-
-std::string ReadFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream bytes;
-  bytes << in.rdbuf();
-  return bytes.str();
-}
+using namespace vacant::testing;
 
 // A temporary directory mapped to drive D:, made the current directory.
-class HostTest : public ::testing::Test {
+class HostTest : public TempDirTest {
  protected:
+  HostTest() : TempDirTest("vacant-host") {}
   void SetUp() override {
-    std::string pattern = (fs::temp_directory_path() / "vacant-host-XXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    root_ = fs::canonical(pattern);
-    old_cwd_ = fs::current_path();
+    ASSERT_NO_FATAL_FAILURE(TempDirTest::SetUp());
+    root_ = dir_.Path();
     fs::current_path(root_);
   }
-  void TearDown() override {
-    fs::current_path(old_cwd_);
-    fs::remove_all(root_);
-  }
   void Write(const std::string& relative, const std::string& bytes) {
-    fs::create_directories((root_ / relative).parent_path());
-    std::ofstream(root_ / relative, std::ios::binary) << bytes;
+    WriteFile(root_ / relative, bytes);
   }
   // A file in the directory for a platform's output.
   int OpenOutput(const std::string& name) {
@@ -79,7 +42,6 @@ class HostTest : public ::testing::Test {
   }
 
   fs::path root_;
-  fs::path old_cwd_;
   ScopedEnv drive_c_{"VACANT_DRIVE_C", nullptr};
   ScopedEnv drive_z_{"VACANT_DRIVE_Z", nullptr};
   ScopedEnv drive_d_{"VACANT_DRIVE_D", nullptr};
@@ -399,9 +361,13 @@ void SignalTwice(int output_fd) {
   raise(SIGINT);
 }
 
-TEST_F(HostTest, SecondSignalEndsAtOnce) {
+// Not a HostTest: the threadsafe style runs the test again in a child that
+// ends in _exit, so a directory the fixture made there would stay behind.
+TEST(HostSignals, SecondSignalEndsAtOnce) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
-  EXPECT_EXIT(SignalTwice(OpenOutput("screen.txt")), ::testing::ExitedWithCode(128 + SIGINT), "");
+  const int screen = open("/dev/null", O_WRONLY | O_CLOEXEC);
+  EXPECT_EXIT(SignalTwice(screen), ::testing::ExitedWithCode(128 + SIGINT), "");
+  close(screen);
 }
 
 // ---- HostPlatform on a terminal --------------------------------------------

@@ -2,83 +2,21 @@
 // INSCRIBE (inscribe.asm) that logs each command tail it is given. Names and
 // directories that could add a command must never reach the shell.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
-#include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <set>
-#include <sstream>
 #include <string>
 #include <vector>
 
+#include "host_support.h"
 #include "wildcat/board_writer.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-
-struct CommandResult {
-  int Status = -1;
-  std::string Output;
-};
-
-// Runs a shell command; its standard output and exit status.
-CommandResult RunCommand(const std::string& command) {
-  CommandResult result;
-  FILE* pipe = popen(command.c_str(), "r");
-  if (pipe == nullptr) return result;
-  char buffer[4096];
-  size_t got;
-  while ((got = fread(buffer, 1, sizeof buffer, pipe)) > 0) result.Output.append(buffer, got);
-  const int status = pclose(pipe);
-  result.Status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  return result;
-}
-
-bool HaveTool(const std::string& name) {
-  return RunCommand("command -v " + name + " >/dev/null 2>&1").Status == 0;
-}
-
-// In CI a missing tool is a failure, elsewhere a reason to skip.
-#define REQUIRE_TOOL(name)                                                   \
-  if (!HaveTool(name)) {                                                     \
-    if (std::getenv("CI") != nullptr) FAIL() << name << " is not installed"; \
-    GTEST_SKIP() << name << " is not installed";                             \
-  }
-
-class TempDir {
- public:
-  TempDir() {
-    char pattern[] = "/tmp/vacant-dosbox-XXXXXX";
-    if (mkdtemp(pattern) != nullptr) path_ = pattern;
-  }
-  ~TempDir() {
-    std::error_code ignored;
-    if (!path_.empty()) fs::remove_all(path_, ignored);
-  }
-  TempDir(const TempDir&) = delete;
-  TempDir& operator=(const TempDir&) = delete;
-  const std::string& Path() const { return path_; }
-
- private:
-  std::string path_;
-};
-
-std::string ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-bool WriteFile(const std::string& path, const std::string& bytes) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out << bytes;
-  return static_cast<bool>(out);
-}
+using namespace vacant::testing;
 
 // Lines of a file with CR LF line ends; a missing CR shows as a "<no CR>" line.
 std::vector<std::string> DosLines(const std::string& text) {
@@ -93,13 +31,6 @@ std::vector<std::string> DosLines(const std::string& text) {
     lines.push_back(text.substr(start, end - start));
     start = end + 2;
   }
-  return lines;
-}
-
-std::vector<std::string> SplitLines(const std::string& text) {
-  std::vector<std::string> lines;
-  std::istringstream in(text);
-  for (std::string line; std::getline(in, line);) lines.push_back(line);
   return lines;
 }
 
@@ -187,7 +118,7 @@ std::string DosboxConfig() {
 TEST(DosboxBatch, OnlySafeEntriesReachInscribeAndEachPercentOnce) {
   REQUIRE_TOOL("dosbox");
   REQUIRE_TOOL("nasm");
-  TempDir root;
+  TempDir root("vacant-dosbox");
   ASSERT_FALSE(root.Path().empty());
   // The board is also DOSBox's C:; the programs' own outputs stay outside.
   const std::string board = root.Path() + "/board";

@@ -13,41 +13,22 @@
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <map>
-#include <sstream>
 #include <string>
 #include <vector>
+
+#include "host_support.h"
 
 namespace {
 
 namespace fs = std::filesystem;
+using namespace vacant::testing;
 
 struct Outcome {
   int Status = -1;  // exit status, or 128 + the signal that ended it
   bool TimedOut = false;
   std::string Stdout;
   std::string Stderr;
-};
-
-// A fresh directory under /tmp, removed with everything in it.
-class TempDir {
- public:
-  TempDir() {
-    char pattern[] = "/tmp/vacant-e2e-XXXXXX";
-    if (mkdtemp(pattern) != nullptr) path_ = pattern;
-  }
-  ~TempDir() {
-    std::error_code ignored;
-    if (!path_.empty()) fs::remove_all(path_, ignored);
-  }
-  TempDir(const TempDir&) = delete;
-  TempDir& operator=(const TempDir&) = delete;
-  const std::string& Path() const { return path_; }
-
- private:
-  std::string path_;
 };
 
 // Runs a program in cwd with stdin from /dev/null and both outputs piped,
@@ -120,19 +101,6 @@ Outcome RunProgram(const std::vector<std::string>& args, const std::string& cwd,
   return outcome;
 }
 
-std::string ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return "<missing " + path + ">";
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-std::vector<std::string> SplitLines(const std::string& text) {
-  std::vector<std::string> lines;
-  std::istringstream in(text);
-  for (std::string line; std::getline(in, line);) lines.push_back(line);
-  return lines;
-}
-
 // "" when the texts agree, else the first line where they part (line ends
 // kept, so a missing CR shows).
 std::string Difference(const std::string& got, const std::string& want) {
@@ -164,26 +132,10 @@ std::string Expected(const std::string& name, const std::string& date) {
   return text;
 }
 
-// Frame characters of the screen dump, in UTF-8.
-const std::string kVertical = "\u2551";
-std::string Horizontals() {
-  std::string line;
-  for (int k = 0; k < 77; ++k) line += "\u2550";
-  return line;
-}
-
-// A dump row inside the frame: text centred at column 40 - length / 2, the
-// right border at column 79, column 80 blank and cut off.
-std::string FramedRow(const std::string& text = "") {
-  std::string inner(77, ' ');
-  if (!text.empty()) inner.replace(40 - text.size() / 2 - 2, text.size(), text);
-  return kVertical + inner + kVertical;
-}
-
 constexpr auto kRunLimit = std::chrono::seconds(30);
 
 TEST(EndToEnd, EmptyDirectoryEndsOnTheFullErrorScreenWithStatus2) {
-  TempDir dir;
+  TempDir dir("vacant-e2e");
   ASSERT_FALSE(dir.Path().empty());
   // The error screen waits 15 seconds for a key that cannot come.
   Outcome run = RunProgram({VACANT_BINARY}, dir.Path(), std::chrono::seconds(60));
@@ -191,8 +143,8 @@ TEST(EndToEnd, EmptyDirectoryEndsOnTheFullErrorScreenWithStatus2) {
   EXPECT_EQ(run.Status, 2);
   const std::vector<std::string> rows = SplitLines(run.Stdout);
   ASSERT_EQ(rows.size(), 25u) << run.Stdout;
-  EXPECT_EQ(rows[0], "\u2554" + Horizontals() + "\u2557");
-  EXPECT_EQ(rows[4], "\u2560" + Horizontals() + "\u2563");
+  EXPECT_EQ(rows[0], FrameTop());
+  EXPECT_EQ(rows[4], FrameSeparator());
   for (int row = 6; row <= 24; ++row) {
     const std::map<int, std::string> texts = {
         {20, "Unable to locate MAKEWILD.DAT"},
@@ -201,12 +153,12 @@ TEST(EndToEnd, EmptyDirectoryEndsOnTheFullErrorScreenWithStatus2) {
     auto found = texts.find(row);
     EXPECT_EQ(rows[row - 1], FramedRow(found == texts.end() ? "" : found->second)) << "row " << row;
   }
-  EXPECT_EQ(rows[24], "\u255A" + Horizontals() + "\u255D");
+  EXPECT_EQ(rows[24], FrameBottom());
   EXPECT_EQ(run.Stderr, "");
 }
 
 TEST(EndToEnd, SampleBoardGivesTheExpectedFilesAndLeavesTheDataAlone) {
-  TempDir dir;
+  TempDir dir("vacant-e2e");
   ASSERT_FALSE(dir.Path().empty());
   Outcome made = RunProgram({VACANT_MKBOARD, dir.Path()}, dir.Path(), kRunLimit);
   ASSERT_EQ(made.Status, 0) << made.Stderr;
@@ -252,7 +204,7 @@ TEST(EndToEnd, SampleBoardGivesTheExpectedFilesAndLeavesTheDataAlone) {
 
 // The database directory Z:<dir>\ must fit the 60 characters of MAKEWILD.DAT.
 TEST(EndToEnd, MkboardRefusesADirectoryTooLongForMakewild) {
-  TempDir dir;
+  TempDir dir("vacant-e2e");
   ASSERT_FALSE(dir.Path().empty());
   const size_t room = 60 - (2 + dir.Path().size() + 1 + 1);  // "Z:" dir "\" name "\"
   struct Case {

@@ -2,78 +2,19 @@
 // program: the report's name taken by a directory, and a disk that is full.
 // Standard output is piped, so the final screen comes as text.
 #include <gtest/gtest.h>
-#include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <chrono>
-#include <cstdio>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <map>
-#include <sstream>
 #include <string>
 #include <vector>
+
+#include "host_support.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-
-struct CommandResult {
-  int Status = -1;
-  std::string Output;
-};
-
-// Runs a shell command; its standard output and exit status.
-CommandResult RunCommand(const std::string& command) {
-  CommandResult result;
-  FILE* pipe = popen(command.c_str(), "r");
-  if (pipe == nullptr) return result;
-  char buffer[4096];
-  size_t got;
-  while ((got = fread(buffer, 1, sizeof buffer, pipe)) > 0) result.Output.append(buffer, got);
-  const int status = pclose(pipe);
-  result.Status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  return result;
-}
-
-class TempDir {
- public:
-  TempDir() {
-    char pattern[] = "/tmp/vacant-faults-XXXXXX";
-    if (mkdtemp(pattern) != nullptr) path_ = pattern;
-  }
-  ~TempDir() {
-    std::error_code ignored;
-    if (!path_.empty()) fs::remove_all(path_, ignored);
-  }
-  TempDir(const TempDir&) = delete;
-  TempDir& operator=(const TempDir&) = delete;
-  const std::string& Path() const { return path_; }
-
- private:
-  std::string path_;
-};
-
-std::string ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-std::vector<std::string> SplitLines(const std::string& text) {
-  std::vector<std::string> lines;
-  std::istringstream in(text);
-  for (std::string line; std::getline(in, line);) lines.push_back(line);
-  return lines;
-}
-
-// A dump row inside the frame with the text centred at column 40 - length / 2.
-std::string FramedRow(const std::string& text = "") {
-  std::string inner(77, ' ');
-  if (!text.empty()) inner.replace(40 - text.size() / 2 - 2, text.size(), text);
-  return "\u2551" + inner + "\u2551";
-}
+using namespace vacant::testing;
 
 const char* const kDataFiles[] = {"MAKEWILD.DAT", "FILEAREA.DAT", "ALLFILES.DAT"};
 
@@ -107,7 +48,7 @@ class SampleBoard {
   }
 
  private:
-  TempDir root_;
+  TempDir root_{"vacant-faults"};
   std::string board_;
   bool ok_ = false;
   std::map<std::string, std::string> data_;

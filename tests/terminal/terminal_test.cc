@@ -2,14 +2,9 @@
 // of its own (a private server socket), reads the pane back with
 // capture-pane and sends keys with send-keys.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
-#include <cstdio>
-#include <cstdlib>
-#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <memory>
@@ -20,66 +15,14 @@
 #include <utility>
 #include <vector>
 
+#include "host_support.h"
+
 namespace {
 
-namespace fs = std::filesystem;
+using namespace vacant::testing;
 using Clock = std::chrono::steady_clock;
 using std::chrono::milliseconds;
 using std::chrono::seconds;
-
-// Output and exit status of a shell command.
-struct CommandResult {
-  int Status = -1;
-  std::string Output;
-};
-
-CommandResult RunCommand(const std::string& command) {
-  CommandResult result;
-  FILE* pipe = popen(command.c_str(), "r");
-  if (pipe == nullptr) return result;
-  char buffer[4096];
-  size_t got;
-  while ((got = fread(buffer, 1, sizeof buffer, pipe)) > 0) result.Output.append(buffer, got);
-  const int status = pclose(pipe);
-  result.Status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  return result;
-}
-
-bool HaveTool(const std::string& name) {
-  return RunCommand("command -v " + name + " >/dev/null 2>&1").Status == 0;
-}
-
-// In CI a missing tool is a failure, elsewhere a reason to skip.
-#define REQUIRE_TOOL(name)                                                   \
-  if (!HaveTool(name)) {                                                     \
-    if (std::getenv("CI") != nullptr) FAIL() << name << " is not installed"; \
-    GTEST_SKIP() << name << " is not installed";                             \
-  }
-
-std::vector<std::string> SplitLines(const std::string& text) {
-  std::vector<std::string> lines;
-  std::istringstream in(text);
-  for (std::string line; std::getline(in, line);) lines.push_back(line);
-  return lines;
-}
-
-class TempDir {
- public:
-  TempDir() {
-    char pattern[] = "/tmp/vacant-term-XXXXXX";
-    if (mkdtemp(pattern) != nullptr) path_ = pattern;
-  }
-  ~TempDir() {
-    std::error_code ignored;
-    if (!path_.empty()) fs::remove_all(path_, ignored);
-  }
-  TempDir(const TempDir&) = delete;
-  TempDir& operator=(const TempDir&) = delete;
-  const std::string& Path() const { return path_; }
-
- private:
-  std::string path_;
-};
 
 // How a run is set up: the pane's size, whether a sample board is there and
 // what the program's environment holds besides PATH and HOME.
@@ -97,10 +40,11 @@ struct RunSpec {
 class PaneRun {
  public:
   explicit PaneRun(const RunSpec& spec) {
-    static int runs = 0;
-    socket_ = "vacant-term-" + std::to_string(getpid()) + "-" + std::to_string(++runs);
     const std::string& dir = dir_.Path();
     if (dir.empty()) return;
+    // The server's socket is made in the run's directory and goes with it:
+    // tmux leaves its socket behind when the server is killed.
+    socket_ = dir + "/tmux.socket";
     if (spec.SampleBoard &&
         RunCommand(std::string("'") + VACANT_MKBOARD + "' '" + dir + "' >/dev/null").Status != 0)
       return;
@@ -168,10 +112,10 @@ class PaneRun {
 
  private:
   CommandResult Tmux(const std::string& args) {
-    return RunCommand("tmux -L " + socket_ + " " + args + " 2>/dev/null");
+    return RunCommand("tmux -S '" + socket_ + "' " + args + " 2>/dev/null");
   }
 
-  TempDir dir_;
+  TempDir dir_{"vacant-term"};
   std::string socket_;
   bool started_ = false;
 };
@@ -189,23 +133,6 @@ bool HasText(const std::vector<std::string>& rows, const std::string& text) {
   for (const std::string& row : rows)
     if (row.find(text) != std::string::npos) return true;
   return false;
-}
-
-const std::string kVertical = "\u2551";
-std::string Repeat(const std::string& piece, int count) {
-  std::string out;
-  for (int k = 0; k < count; ++k) out += piece;
-  return out;
-}
-std::string FrameTop() { return "\u2554" + Repeat("\u2550", 77) + "\u2557"; }
-std::string FrameSeparator() { return "\u2560" + Repeat("\u2550", 77) + "\u2563"; }
-std::string FrameBottom() { return "\u255A" + Repeat("\u2550", 77) + "\u255D"; }
-
-// A row inside the frame with the text centred at column 40 - length / 2.
-std::string FramedRow(const std::string& text = "") {
-  std::string inner(77, ' ');
-  if (!text.empty()) inner.replace(40 - text.size() / 2 - 2, text.size(), text);
-  return kVertical + inner + kVertical;
 }
 
 // A cell of capture-pane -e: the glyph and its SGR colours (39 and 49 for

@@ -10,13 +10,6 @@
 namespace vacant::testing {
 namespace {
 
-// The entry lines of a report: what follows the seven heading lines.
-std::vector<std::string> EntryLines(FakeBoard& board) {
-  std::vector<std::string> lines = Lines(board.Output("VACANT.RPT"));
-  if (lines.size() < 7) return {"<short report>"};
-  return {lines.begin() + 7, lines.end()};
-}
-
 // Counts the opens of one data file from now on.
 std::shared_ptr<int> CountOpens(FakeBoard& board, std::string_view file) {
   auto opens = std::make_shared<int>(0);

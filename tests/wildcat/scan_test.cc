@@ -12,12 +12,6 @@
 namespace vacant::testing {
 namespace {
 
-std::vector<std::string> EntryLines(FakeBoard& board) {
-  std::vector<std::string> lines = Lines(board.Output("VACANT.RPT"));
-  if (lines.size() < 7) return {"<short report>"};
-  return {lines.begin() + 7, lines.end()};
-}
-
 struct SelectionCase {
   const char* what;
   FileRecordSpec record;
