@@ -2,9 +2,15 @@
 // tools they need, scratch directories, files and the final screen as text.
 #pragma once
 
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
 #include <stdlib.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
+#include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -38,6 +44,91 @@ inline CommandResult RunCommand(const std::string& command) {
   const int status = pclose(pipe);
   result.Status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   return result;
+}
+
+// How a program run by RunProgram ended and what it wrote.
+struct Outcome {
+  int Status = -1;  // exit status, or 128 + the signal that ended it
+  bool TimedOut = false;
+  std::string Stdout;
+  std::string Stderr;
+};
+
+// Runs args[0] in cwd (stdin /dev/null, outputs piped, killed past limit) with only PATH=cwd,
+// TZ and the "NAME=value" entries of extra (a PATH one replaces cwd); Status -1 if not started.
+inline Outcome RunProgram(const std::vector<std::string>& args, const std::string& cwd,
+                          std::chrono::seconds limit, const std::vector<std::string>& extra = {}) {
+  Outcome outcome;
+  std::vector<std::string> env_text;
+  bool path_given = false;
+  for (const std::string& e : extra) path_given = path_given || e.rfind("PATH=", 0) == 0;
+  if (!path_given) env_text.push_back("PATH=" + cwd);
+  if (const char* tz = std::getenv("TZ")) env_text.push_back(std::string("TZ=") + tz);
+  env_text.insert(env_text.end(), extra.begin(), extra.end());
+  std::vector<char*> argv, envp;
+  for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
+  for (const std::string& e : env_text) envp.push_back(const_cast<char*>(e.c_str()));
+  envp.push_back(nullptr);
+
+  int out_pipe[2], err_pipe[2];
+  if (pipe2(out_pipe, O_CLOEXEC) != 0) return outcome;
+  if (pipe2(err_pipe, O_CLOEXEC) != 0) {
+    close(out_pipe[0]);
+    close(out_pipe[1]);
+    return outcome;
+  }
+  const pid_t pid = fork();
+  if (pid == 0) {
+    const int in = open("/dev/null", O_RDONLY);
+    if (in < 0 || dup2(in, 0) < 0 || dup2(out_pipe[1], 1) < 0 || dup2(err_pipe[1], 2) < 0 ||
+        chdir(cwd.c_str()) != 0)
+      _exit(127);
+    execve(argv[0], argv.data(), envp.data());
+    _exit(127);
+  }
+  close(out_pipe[1]);
+  close(err_pipe[1]);
+  if (pid < 0) {
+    close(out_pipe[0]);
+    close(err_pipe[0]);
+    return outcome;
+  }
+
+  const auto deadline = std::chrono::steady_clock::now() + limit;
+  pollfd fds[2] = {{out_pipe[0], POLLIN, 0}, {err_pipe[0], POLLIN, 0}};
+  std::string* sinks[2] = {&outcome.Stdout, &outcome.Stderr};
+  int open_pipes = 2;
+  while (open_pipes > 0) {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+        deadline - std::chrono::steady_clock::now());
+    if (left.count() <= 0) {
+      outcome.TimedOut = true;
+      kill(pid, SIGKILL);
+      break;
+    }
+    if (poll(fds, 2, static_cast<int>(left.count())) < 0 && errno != EINTR) break;
+    for (int k = 0; k < 2; ++k) {
+      if (fds[k].fd < 0 || fds[k].revents == 0) continue;
+      char buffer[4096];
+      const ssize_t got = read(fds[k].fd, buffer, sizeof buffer);
+      if (got > 0) {
+        sinks[k]->append(buffer, static_cast<size_t>(got));
+      } else if (got == 0 || errno != EINTR) {
+        close(fds[k].fd);
+        fds[k].fd = -1;
+        --open_pipes;
+      }
+    }
+  }
+  for (pollfd& p : fds)
+    if (p.fd >= 0) close(p.fd);
+  int wait_status = 0;
+  while (waitpid(pid, &wait_status, 0) < 0 && errno == EINTR) {
+  }
+  if (WIFEXITED(wait_status)) outcome.Status = WEXITSTATUS(wait_status);
+  if (WIFSIGNALED(wait_status)) outcome.Status = 128 + WTERMSIG(wait_status);
+  return outcome;
 }
 
 // True when the shell finds the program on PATH.
