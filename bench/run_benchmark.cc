@@ -77,16 +77,16 @@ void MakeBoard(const std::string& dir) {
   std::string dos = "Z:" + dir + "\\";
   std::replace(dos.begin(), dos.end(), '/', '\\');
   WriteFile(dir + "/MAKEWILD.DAT", vacant::MakewildBytes({"Benchmark Board", dos}));
-  std::vector<vacant::AreaSpec> areas;
+  std::vector<vacant::AreaContent> areas;
   for (int a = 1; a <= kAreas; ++a) areas.push_back({AreaDirectory(a)});
   WriteFile(dir + "/FILEAREA.DAT", vacant::FileareaBytes(areas));
 
   static const char* const kEmpty[] = {"", "   ", "DROPPED CARRIER", "upload: dropped carrier"};
   std::mt19937 random(1994);
-  std::vector<vacant::FileRecordSpec> records;
+  std::vector<vacant::FileRecordContent> records;
   records.reserve(kRecords);
   for (int n = 1; n <= kRecords; ++n) {
-    vacant::FileRecordSpec r;
+    vacant::FileRecordContent r;
     std::string name;
     for (int k = 0; k < 8; ++k) name.push_back(static_cast<char>('A' + random() % 26));
     r.Name = name + ".ZIP";

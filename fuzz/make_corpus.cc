@@ -14,9 +14,9 @@
 
 namespace {
 
-using vacant::AreaSpec;
+using vacant::AreaContent;
 using vacant::BoardConfig;
-using vacant::FileRecordSpec;
+using vacant::FileRecordContent;
 
 void Write(const std::filesystem::path& file, const std::string& bytes) {
   std::ofstream out(file, std::ios::binary);
@@ -63,9 +63,9 @@ constexpr uint16_t kShortRecord = 145;
 void RunSeeds(const std::filesystem::path& dir) {
   const std::string makewild = vacant::MakewildBytes(BoardConfig{"Seed Board", "C:\\WC\\"});
   const std::string filearea = vacant::FileareaBytes(
-      {AreaSpec{"C:\\FILES\\ONE\\"}, AreaSpec{"c:\\files\\two\\"}, AreaSpec{"", 0},
-       AreaSpec{std::string(64, 'D')}, AreaSpec{"X", 65}});
-  const std::vector<FileRecordSpec> mixed = {
+      {AreaContent{"C:\\FILES\\ONE\\"}, AreaContent{"c:\\files\\two\\"}, AreaContent{"", 0},
+       AreaContent{std::string(64, 'D')}, AreaContent{"X", 65}});
+  const std::vector<FileRecordContent> mixed = {
       {"EMPTY.ZIP", ""},
       {"DESCR.ZIP", "A described file"},
       {"CARRIER.ZIP", "upload: Dropped Carrier", 2},
@@ -81,15 +81,15 @@ void RunSeeds(const std::filesystem::path& dir) {
   Write(dir / "plain", RunInput(0, 0, makewild, filearea, vacant::AllfilesBytes(kShortRecord, mixed)));
   Write(dir / "path", RunInput(kPath, 0, makewild, filearea, vacant::AllfilesBytes(kShortRecord, mixed)));
 
-  std::vector<FileRecordSpec> unsafe = {
+  std::vector<FileRecordContent> unsafe = {
       {"100%.ZIP", ""}, {"A|B.ZIP", ""}, {"A&B.ZIP", ""}, {"A>B", ""}, {"A<B", ""},
       {std::string("CR\rLF\n.ZIP"), ""}, {"DEL\x7F", ""}, {"%%%", "", 2}, {"SAFE.ZIP", "", 2}};
   const std::string bad_areas =
-      vacant::FileareaBytes({AreaSpec{"C:\\50%\\"}, AreaSpec{"C:\\A&B\\"}});
+      vacant::FileareaBytes({AreaContent{"C:\\50%\\"}, AreaContent{"C:\\A&B\\"}});
   Write(dir / "auto-unsafe",
         RunInput(kAuto, 0, makewild, bad_areas, vacant::AllfilesBytes(kShortRecord, unsafe)));
 
-  std::vector<FileRecordSpec> many;
+  std::vector<FileRecordContent> many;
   for (int i = 0; i < 24; ++i) many.push_back({"F" + std::to_string(i) + ".ZIP", "", 1});
   // A pool of 66,176 bytes: a store of 18 elements in 288 bytes. Names
   // alone fill its elements; with their directories they fill its bytes.

@@ -14,8 +14,8 @@ namespace vacant::testing {
 struct FakeBoard {
   FakePlatform Host;
   BoardConfig Config{"Test Board", "C:\\WC\\"};
-  std::vector<AreaSpec> Areas{{"C:\\FILES\\ONE\\"}, {"c:\\files\\two\\"}};
-  std::vector<FileRecordSpec> Records;
+  std::vector<AreaContent> Areas{{"C:\\FILES\\ONE\\"}, {"c:\\files\\two\\"}};
+  std::vector<FileRecordContent> Records;
   uint16_t RecordLength = 400;
 
   FakeBoard() { Host.Memory().SetCurrent('C', "WC"); }

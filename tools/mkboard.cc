@@ -23,7 +23,7 @@ uint32_t Next(uint32_t& state) {
   return (state >> 16) & 0x7FFF;
 }
 
-std::vector<vacant::FileRecordSpec> SampleRecords() {
+std::vector<vacant::FileRecordContent> SampleRecords() {
   static const char* const kStems[] = {"QMODEM", "PKZIP", "DOOM", "TETRIS", "ANSI",   "BWAVE",
                                        "TELIX",  "LHA",   "ARJ",  "FDOOR",  "WCPRO",  "QEDIT",
                                        "4DOS",   "SCAN",  "NUKE", "LORD",   "TW2002", "BRE"};
@@ -40,7 +40,7 @@ std::vector<vacant::FileRecordSpec> SampleRecords() {
                                               "BBS list for area code 555"};
   // Records that show each rule once: name, description, area, status,
   // name length byte, description length byte.
-  std::vector<vacant::FileRecordSpec> records = {
+  std::vector<vacant::FileRecordContent> records = {
       {"README.TXT", "Start here: what this board offers", 1},
       {"NEWUSER.TXT", "", 1},
       {"100%FUN.ZIP", "dropped carrier", 2},  // '%' is doubled in VACANT.BAT
@@ -62,7 +62,7 @@ std::vector<vacant::FileRecordSpec> SampleRecords() {
   // depends on the names alone.
   uint32_t state = 1994;
   for (int i = 0; i < 300; ++i) {
-    vacant::FileRecordSpec r;
+    vacant::FileRecordContent r;
     r.Name = std::string(kStems[Next(state) % 18]) + std::to_string(Next(state) % 100) +
              kExts[Next(state) % 5];
     if (r.Name.size() > 12) r.Name.resize(12);
@@ -97,7 +97,7 @@ int main(int argc, char** argv) {
     return 2;
   }
   vacant::BoardConfig config{"The Sample Board BBS", dos};
-  std::vector<vacant::AreaSpec> areas = {{"C:\\BBS\\FILES\\UTIL\\"},
+  std::vector<vacant::AreaContent> areas = {{"C:\\BBS\\FILES\\UTIL\\"},
                                          {"c:\\bbs\\files\\games\\"},
                                          {"C:\\BBS\\FILES\\COMM\\"},
                                          {""},

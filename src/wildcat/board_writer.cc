@@ -35,19 +35,19 @@ std::string MakewildBytes(const BoardConfig& config) {
   return block;
 }
 
-std::string AreaRecordBytes(const AreaSpec& area) {
+std::string AreaRecordBytes(const AreaContent& area) {
   std::string record(layout::kAreaRecord, '\0');
   PutText(record, layout::kAreaDirAt, area.Directory, area.DirectoryLength, layout::kAreaDirMax);
   return record;
 }
 
-std::string FileareaBytes(const std::vector<AreaSpec>& areas) {
+std::string FileareaBytes(const std::vector<AreaContent>& areas) {
   std::string out;
-  for (const AreaSpec& area : areas) out += AreaRecordBytes(area);
+  for (const AreaContent& area : areas) out += AreaRecordBytes(area);
   return out;
 }
 
-std::string FileRecordBytes(uint16_t record_length, const FileRecordSpec& record) {
+std::string FileRecordBytes(uint16_t record_length, const FileRecordContent& record) {
   std::string block(record_length, '\0');
   for (size_t i = 0; i < 4 && i < block.size(); ++i)
     block[layout::kStatusAt + i] = static_cast<char>((static_cast<uint32_t>(record.Status) >> (8 * i)) & 0xFF);
@@ -58,11 +58,11 @@ std::string FileRecordBytes(uint16_t record_length, const FileRecordSpec& record
   return block;
 }
 
-std::string AllfilesBytes(uint16_t record_length, const std::vector<FileRecordSpec>& records) {
+std::string AllfilesBytes(uint16_t record_length, const std::vector<FileRecordContent>& records) {
   std::string out(record_length, '\0');
   PutWord(out, layout::kRecordLengthAt, record_length);
   out.reserve(static_cast<size_t>(record_length) * (records.size() + 1));
-  for (const FileRecordSpec& record : records) out += FileRecordBytes(record_length, record);
+  for (const FileRecordContent& record : records) out += FileRecordBytes(record_length, record);
   return out;
 }
 

@@ -18,12 +18,12 @@ struct BoardConfig {
   size_t Size = 256;              // bytes of MAKEWILD.DAT written
 };
 
-struct AreaSpec {
+struct AreaContent {
   std::string Directory;
   int DirectoryLength = -1;
 };
 
-struct FileRecordSpec {
+struct FileRecordContent {
   std::string Name;
   std::string Description;
   uint32_t Area = 1;
@@ -33,11 +33,11 @@ struct FileRecordSpec {
 };
 
 std::string MakewildBytes(const BoardConfig& config);
-std::string AreaRecordBytes(const AreaSpec& area);
+std::string AreaRecordBytes(const AreaContent& area);
 // Area k is areas[k - 1].
-std::string FileareaBytes(const std::vector<AreaSpec>& areas);
-std::string FileRecordBytes(uint16_t record_length, const FileRecordSpec& record);
-// The header block of record_length bytes, then one record per spec.
-std::string AllfilesBytes(uint16_t record_length, const std::vector<FileRecordSpec>& records);
+std::string FileareaBytes(const std::vector<AreaContent>& areas);
+std::string FileRecordBytes(uint16_t record_length, const FileRecordContent& record);
+// The header block of record_length bytes, then one record for each entry.
+std::string AllfilesBytes(uint16_t record_length, const std::vector<FileRecordContent>& records);
 
 }  // namespace vacant

@@ -50,7 +50,7 @@ std::string Visible(const std::string& text) {
 }
 
 // Area k is kAreas[k - 1]: two safe directories, then one unsafe byte each.
-const std::vector<vacant::AreaSpec> kAreas = {
+const std::vector<vacant::AreaContent> kAreas = {
     {"C:\\F1\\"},  {"C:\\100%\\"}, {"C:\\A&B\\"},  {"C:\\P|Q\\"},
     {"C:\\G>T\\"}, {"C:\\L<T\\"},  {"C:\\C\aT\\"}, {"C:\\N\nINSCRIBE\\"},
 };
@@ -60,7 +60,7 @@ const std::vector<vacant::AreaSpec> kAreas = {
 // DOSBox's shell would pipe at '|', redirect at '<' and '>', start a new
 // command after LF, drop BEL, CR and Ctrl-Z, and expand %PATH%; '&' it passes
 // on as it stands, but other DOS shells (4DOS, NT's) chain commands with it.
-const std::vector<vacant::FileRecordSpec> kRecords = {
+const std::vector<vacant::FileRecordContent> kRecords = {
     {"README.TXT", "", 1},
     {"A&B.ZIP", "", 1},
     {"SAFE3.ZIP", "", 3},

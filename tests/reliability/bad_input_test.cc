@@ -97,7 +97,7 @@ std::function<void(FakeBoard&)> Allfiles(std::string bytes) {
   return [bytes](FakeBoard& b) { b.Host.Memory().AddFile("C:\\WC\\ALLFILES.DAT", bytes); };
 }
 
-std::function<void(FakeBoard&)> OneRecord(FileRecordSpec record, uint16_t record_length = 400) {
+std::function<void(FakeBoard&)> OneRecord(FileRecordContent record, uint16_t record_length = 400) {
   return Allfiles(AllfilesBytes(record_length, {record}));
 }
 
@@ -175,7 +175,7 @@ TEST(BadInput, ConfigurationFile) {
 }
 
 TEST(BadInput, AreaFile) {
-  std::vector<AreaSpec> areas(1001);
+  std::vector<AreaContent> areas(1001);
   areas[0] = {"C:\\FILES\\ONE\\"};
   areas[999] = {"C:\\AREA1000\\"};
   areas[1000] = {"C:\\AREA1001\\"};
@@ -251,7 +251,7 @@ TEST(BadInput, DatabaseHeader) {
 
 TEST(BadInput, NameAndDescriptionLengthBytes) {
   for (int length = 0; length <= 255; ++length) {
-    FileRecordSpec record{"ABCDEFGHIJKL", ""};
+    FileRecordContent record{"ABCDEFGHIJKL", ""};
     record.NameLength = length;
     // 0: no file in the record. Above 12: an empty name, still selected,
     // whose empty line the report leaves out.
@@ -260,7 +260,7 @@ TEST(BadInput, NameAndDescriptionLengthBytes) {
     Check(Lists("name length " + std::to_string(length), OneRecord(record), "", listing));
   }
   for (int length = 0; length <= 255; ++length) {
-    FileRecordSpec record{"A.ZIP", "Some words"};
+    FileRecordContent record{"A.ZIP", "Some words"};
     record.DescriptionLength = length;
     // Above 60 the description reads as empty.
     const bool selected = length == 0 || length > 60;

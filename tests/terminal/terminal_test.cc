@@ -26,7 +26,7 @@ using std::chrono::seconds;
 
 // How a run is set up: the pane's size, whether a sample board is there and
 // what the program's environment holds besides PATH and HOME.
-struct RunSpec {
+struct PaneSetup {
   int Columns = 80;
   int Rows = 25;
   bool SampleBoard = true;
@@ -39,13 +39,13 @@ struct RunSpec {
 // stays, so the pane can still be read.
 class PaneRun {
  public:
-  explicit PaneRun(const RunSpec& spec) {
+  explicit PaneRun(const PaneSetup& setup) {
     const std::string& dir = dir_.Path();
     if (dir.empty()) return;
     // The server's socket is made in the run's directory and goes with it:
     // tmux leaves its socket behind when the server is killed.
     socket_ = dir + "/tmux.socket";
-    if (spec.SampleBoard &&
+    if (setup.SampleBoard &&
         RunCommand(std::string("'") + VACANT_MKBOARD + "' '" + dir + "' >/dev/null").Status != 0)
       return;
     const std::string script = dir + "/run.sh";
@@ -54,15 +54,15 @@ class PaneRun {
         << "before=$(stty -g)\n"
         // A trapped Ctrl-C lets the shell go on after the program.
         << "trap : INT\n"
-        << "env -i PATH='" << dir << "' HOME='" << dir << "' " << spec.Environment << " '"
+        << "env -i PATH='" << dir << "' HOME='" << dir << "' " << setup.Environment << " '"
         << VACANT_BINARY << "'\n"
         << "status=$?\n"
         << "after=$(stty -g)\n"
         << "if [ \"$before\" = \"$after\" ]; then modes=SAME; else modes=CHANGED; fi\n"
         << "echo \"EXIT:$status MODES:$modes\"\n"
         << "sleep 120\n";
-    started_ = Tmux("-f /dev/null new-session -d -x " + std::to_string(spec.Columns) + " -y " +
-                    std::to_string(spec.Rows) + " \"sh '" + script + "'\"")
+    started_ = Tmux("-f /dev/null new-session -d -x " + std::to_string(setup.Columns) + " -y " +
+                    std::to_string(setup.Rows) + " \"sh '" + script + "'\"")
                    .Status == 0;
   }
   ~PaneRun() {
@@ -209,7 +209,7 @@ using Colours = std::set<std::string>;
 
 TEST(Terminal, SampleBoardDrawsTheScreenInPlaceAndLeavesTheCursorBelowRow23) {
   REQUIRE_TOOL("tmux");
-  PaneRun run(RunSpec{});
+  PaneRun run(PaneSetup{});
   ASSERT_TRUE(run.Started());
   const int exit_row = run.WaitForExit();
   const std::vector<std::string> rows = run.Capture();
@@ -248,7 +248,7 @@ TEST(Terminal, SampleBoardDrawsTheScreenInPlaceAndLeavesTheCursorBelowRow23) {
 
 TEST(Terminal, ColourSchemeIsLightCyanAndYellowOnBlue) {
   REQUIRE_TOOL("tmux");
-  PaneRun run(RunSpec{});
+  PaneRun run(PaneSetup{});
   ASSERT_TRUE(run.Started());
   ASSERT_NE(run.WaitForExit(), 0);
   const std::vector<std::vector<Cell>> cells = ParseScreen(run.Capture("-e"));
@@ -270,9 +270,9 @@ TEST(Terminal, MonochromeSchemeWithoutColourSupport) {
   const char* environments[] = {"TERM=xterm-256color NO_COLOR=1", "TERM=dumb", ""};
   std::vector<std::unique_ptr<PaneRun>> runs;
   for (const char* environment : environments) {
-    RunSpec spec;
-    spec.Environment = environment;
-    runs.push_back(std::make_unique<PaneRun>(spec));
+    PaneSetup setup;
+    setup.Environment = environment;
+    runs.push_back(std::make_unique<PaneRun>(setup));
   }
   for (size_t k = 0; k < runs.size(); ++k) {
     const std::string label = std::string("environment \"") + environments[k] + "\"";
@@ -293,12 +293,12 @@ TEST(Terminal, MonochromeSchemeWithoutColourSupport) {
 
 // An empty directory ends on the "Unable to locate MAKEWILD.DAT" screen and
 // its 15-second wait.
-RunSpec EmptyDirectory(int columns = 80, int rows = 25) {
-  RunSpec spec;
-  spec.SampleBoard = false;
-  spec.Columns = columns;
-  spec.Rows = rows;
-  return spec;
+PaneSetup EmptyDirectory(int columns = 80, int rows = 25) {
+  PaneSetup setup;
+  setup.SampleBoard = false;
+  setup.Columns = columns;
+  setup.Rows = rows;
+  return setup;
 }
 
 bool InTheWait(const std::vector<std::string>& rows) {
@@ -352,10 +352,10 @@ TEST(Terminal, CtrlCDuringTheWaitRestoresTheTerminalAndExits130) {
 
 TEST(Terminal, LargerTerminalIsDrawnAtTheTopLeft) {
   REQUIRE_TOOL("tmux");
-  RunSpec spec;
-  spec.Columns = 100;
-  spec.Rows = 40;
-  PaneRun run(spec);
+  PaneSetup setup;
+  setup.Columns = 100;
+  setup.Rows = 40;
+  PaneRun run(setup);
   ASSERT_TRUE(run.Started());
   const int exit_row = run.WaitForExit();
   ASSERT_NE(exit_row, 0);

@@ -21,11 +21,11 @@ std::shared_ptr<int> CountOpens(FakeBoard& board, std::string_view file) {
 }
 
 // Areas 1 to count: area k is C:\AREAk\, apart from the few the cases look at.
-std::vector<AreaSpec> NumberedAreas(size_t count) {
-  std::vector<AreaSpec> areas;
+std::vector<AreaContent> NumberedAreas(size_t count) {
+  std::vector<AreaContent> areas;
   for (size_t k = 1; k <= count; ++k) areas.push_back({"C:\\AREA" + std::to_string(k) + "\\"});
-  auto set = [&](size_t k, AreaSpec spec) {
-    if (k <= count) areas[k - 1] = spec;
+  auto set = [&](size_t k, AreaContent area) {
+    if (k <= count) areas[k - 1] = area;
   };
   set(5, {"C:\\ZERO\\", 0});
   set(6, {std::string(65, 'X'), 65});
@@ -106,9 +106,9 @@ TEST(DataFiles, EveryLookupReadsTheAreaAgainAndAreaOneFromTheStart) {
 
 // An ALLFILES.DAT of record_length built with a header that says header_length.
 std::string Database(uint16_t record_length, uint16_t header_length, size_t records) {
-  std::vector<FileRecordSpec> specs;
-  for (size_t i = 0; i < records; ++i) specs.push_back({"F" + std::to_string(i) + ".ZIP", ""});
-  std::string bytes = AllfilesBytes(record_length, specs);
+  std::vector<FileRecordContent> contents;
+  for (size_t i = 0; i < records; ++i) contents.push_back({"F" + std::to_string(i) + ".ZIP", ""});
+  std::string bytes = AllfilesBytes(record_length, contents);
   bytes[layout::kRecordLengthAt] = static_cast<char>(header_length & 0xFF);
   bytes[layout::kRecordLengthAt + 1] = static_cast<char>(header_length >> 8);
   return bytes;
@@ -155,7 +155,7 @@ TEST(DataFiles, DatabaseHeaderAndRecordCount) {
 TEST(DataFiles, DatabaseOfMoreThan32767RecordsIsReadToItsEnd) {
   FakeBoard board;
   board.RecordLength = 145;
-  board.Records.assign(33000, FileRecordSpec{"OLD.ZIP", "described"});
+  board.Records.assign(33000, FileRecordContent{"OLD.ZIP", "described"});
   board.Records.back() = {"LAST.ZIP", ""};
   board.Install();
   EXPECT_EQ(board.Run(), status::kComplete);

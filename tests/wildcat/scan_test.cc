@@ -14,7 +14,7 @@ namespace {
 
 struct SelectionCase {
   const char* what;
-  FileRecordSpec record;
+  FileRecordContent record;
   bool selected;
 };
 
@@ -54,7 +54,7 @@ struct DirectScan {
   FakePlatform host;
   RunState s{host};
 
-  DirectScan(const std::vector<FileRecordSpec>& records, bool path_option) {
+  DirectScan(const std::vector<FileRecordContent>& records, bool path_option) {
     host.Memory().AddFile("C:\\ALLFILES.DAT", AllfilesBytes(400, records));
     host.Memory().AddFile("C:\\FILEAREA.DAT", FileareaBytes({{"C:\\FILES\\ONE\\"}, {"C:\\F2\\"}}));
     ReserveRecordStore(s);
@@ -82,14 +82,14 @@ struct DirectScan {
 
 struct EntryCase {
   const char* what;
-  std::vector<FileRecordSpec> records;
+  std::vector<FileRecordContent> records;
   bool path_option;
   std::vector<std::string> entries;  // in store order
   int16_t longest;
 };
 
 TEST(Scan, BuildsEntriesInRecordOrder) {
-  const std::vector<FileRecordSpec> mixed = {{"README", "", 1},
+  const std::vector<FileRecordContent> mixed = {{"README", "", 1},
                                              {"ABCDEFGH.ZIP", "", 2},
                                              {"GOOD.ZIP", "Fine"},
                                              {"NOAREA.ZIP", "", 0}};
