@@ -157,11 +157,7 @@ namespace {
 // A failure while the run is already ending: no second screen and no further
 // console call, but the data files are still closed.
 int EndAtOnce(RunState& s) {
-  int16_t rc = 0;
-  if (s.DatabaseHandle != 0) CloseHandle(s.Host, s.DatabaseHandle, rc);
-  if (s.AreaHandle != 0) CloseHandle(s.Host, s.AreaHandle, rc);
-  s.DatabaseHandle = 0;
-  s.AreaHandle = 0;
+  CloseDataHandles(s);
   return status::kTrapped;
 }
 

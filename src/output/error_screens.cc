@@ -84,6 +84,16 @@ void ECodeErrorScreen(RunState& s, int16_t ECode) {
   CommonExit(s, status::kFileOrStore);
 }
 
+void CloseDataHandles(RunState& s) {
+  int16_t rc = 0;
+  if (s.DatabaseHandle != 0) CloseHandle(s.Host, s.DatabaseHandle, rc);
+  // FILEAREA.DAT too, so that an early end leaves no handle open.
+  if (s.AreaHandle != 0) CloseHandle(s.Host, s.AreaHandle, rc);
+  // Closed once only, even if a failure after this ends the run at once.
+  s.DatabaseHandle = 0;
+  s.AreaHandle = 0;
+}
+
 void CommonExit(RunState& s, int exit_status) {
   s.Ending = true;
   s.Host.CloseFiles();
@@ -92,13 +102,7 @@ void CommonExit(RunState& s, int exit_status) {
     int16_t ECode = 0;
     s.Store.StoreControl(3, s.StoreNumber, size, 0, ECode);
   }
-  int16_t rc = 0;
-  if (s.DatabaseHandle != 0) CloseHandle(s.Host, s.DatabaseHandle, rc);
-  // FILEAREA.DAT too, so that an early end leaves no handle open.
-  if (s.AreaHandle != 0) CloseHandle(s.Host, s.AreaHandle, rc);
-  // Closed once only, even if a failure below ends the run at once.
-  s.DatabaseHandle = 0;
-  s.AreaHandle = 0;
+  CloseDataHandles(s);
   s.Host.MoveCursor(23, 79);
   s.Host.SetColours(7, 0);
   s.Host.WriteLine("");

@@ -20,6 +20,9 @@ namespace vacant {
 // the run with exit_status.
 [[noreturn]] void CommonExit(RunState& s, int exit_status);
 
+// Closes ALLFILES.DAT and FILEAREA.DAT where open, ignoring the outcome.
+void CloseDataHandles(RunState& s);
+
 // A whole number as text: one blank before it, or a minus sign in its place.
 std::string NumberText(int32_t value);
 
