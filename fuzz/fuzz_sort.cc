@@ -24,6 +24,7 @@
 #include <string_view>
 #include <vector>
 
+#include "farstore/plain_sort.h"
 #include "farstore/sort.h"
 #include "farstore/store.h"
 #include "farstore/test_allocator.h"
@@ -86,57 +87,6 @@ Case Decode(const uint8_t* data, size_t size) {
   return c;
 }
 
-// The comparison as defined: the key length stands in for A's length only.
-int Compare(const Case& c, const Texts& t, uint32_t a, uint32_t b) {
-  if (a == b) return 0;
-  const size_t width_a = c.KeyLength != 0 ? c.KeyLength : t[a].size();
-  const size_t width_b = t[b].size();
-  // Every text holds key start + K bytes, so the window lies inside both.
-  const size_t n = std::min(width_a, width_b);
-  const auto* x = reinterpret_cast<const unsigned char*>(t[a].data() + c.Offset);
-  const auto* y = reinterpret_cast<const unsigned char*>(t[b].data() + c.Offset);
-  for (size_t q = 0; q < n; ++q)
-    if (x[q] != y[q]) return x[q] < y[q] ? -1 : 1;
-  if (width_a == width_b) return 0;
-  return width_a < width_b ? -1 : 1;
-}
-
-// The quicksort's steps, one comparison at a time, over strings.
-void PlainSort(const Case& c, Texts& t) {
-  // Descending order swaps "before" and "after" throughout.
-  const int sign = c.Action == 2 ? -1 : 1;
-  auto before = [&](uint32_t a, uint32_t b) { return sign * Compare(c, t, a, b) < 0; };
-  auto after = [&](uint32_t a, uint32_t b) { return sign * Compare(c, t, a, b) > 0; };
-  auto equal = [&](uint32_t a, uint32_t b) { return Compare(c, t, a, b) == 0; };
-  std::vector<uint32_t> stack = {0, c.Count + 1};
-  uint32_t level = 1, left = 1;
-  while (level > 0) {
-    uint32_t j = stack[level], i = left - 1;
-    if (j - left >= 3) {
-      const uint32_t m = (i + j) / 2;
-      for (;;) {
-        do {
-          ++i;
-        } while (i != j && (before(i, m) || equal(i, m)));
-        if (i == j) break;
-        do {
-          --j;
-        } while (j != i && (after(j, m) || equal(j, m)));
-        if (j == i) break;
-        std::swap(t[i], t[j]);
-      }
-      if (i > m) --i;
-      std::swap(t[m], t[i]);
-      if (++level == stack.size()) stack.push_back(i);
-      stack[level] = i;
-      continue;
-    }
-    if (j - left == 2 && after(left, left + 1)) std::swap(t[left], t[left + 1]);
-    left = stack[level] + 1;
-    --level;
-  }
-}
-
 // The order of two texts' keys: the K bytes from the key start, or the
 // whole texts when K is 0.
 int KeyOrder(const Case& c, std::string_view a, std::string_view b) {
@@ -175,7 +125,7 @@ void CheckSort(const Case& c) {
   } else {
     if (ECode != 0) Fail("sort: ECode " + std::to_string(ECode));
     Texts plain(c.Elements);
-    PlainSort(c, plain);
+    farstore_test::PlainSort(plain, c.Offset, c.KeyLength, c.Action == 2);
     std::copy(plain.begin(), plain.end(), expected.begin());
   }
 

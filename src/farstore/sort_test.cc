@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "farstore/plain_sort.h"
 #include "farstore/test_allocator.h"
 
 namespace vacant {
@@ -48,52 +49,11 @@ Texts SortedTexts(const Texts& texts, int16_t action = kAscending, int16_t key_s
   return result;
 }
 
-// The steps of the quicksort written out plainly over strings, one
-// comparison at a time, with a blank for any byte beyond a text's end.
-int PlainCompare(const Texts& t, size_t a, size_t b, size_t s, size_t k) {
-  if (a == b) return 0;
-  const size_t width_a = k != 0 ? k : t[a].size();
-  const size_t width_b = t[b].size();
-  for (size_t q = 0; q < std::min(width_a, width_b); ++q) {
-    auto byte = [&](size_t e) {
-      return s + q < t[e].size() ? static_cast<unsigned char>(t[e][s + q]) : ' ';
-    };
-    if (byte(a) != byte(b)) return byte(a) < byte(b) ? -1 : 1;
-  }
-  return width_a == width_b ? 0 : (width_a < width_b ? -1 : 1);
-}
-
-Texts PlainSort(Texts texts, bool descending, size_t s, size_t k) {
-  Texts t = texts;
+// The reference sort over a 0-based list of texts.
+Texts PlainSort(const Texts& texts, bool descending, size_t s, size_t k) {
+  farstore_test::ElementTexts t = texts;
   t.insert(t.begin(), "");  // elements from 1
-  auto order = [&](size_t a, size_t b) {
-    const int c = PlainCompare(t, a, b, s, k);
-    return descending ? -c : c;
-  };
-  std::vector<size_t> stack = {0, t.size()};
-  size_t level = 1, left = 1;
-  while (level > 0) {
-    size_t j = stack[level], i = left - 1;
-    if (j - left >= 3) {
-      const size_t m = (i + j) / 2;
-      for (;;) {
-        while (++i != j && order(i, m) <= 0) {
-        }
-        if (i == j) break;
-        while (--j != i && order(j, m) >= 0) {
-        }
-        if (j == i) break;
-        std::swap(t[i], t[j]);
-      }
-      if (i > m) --i;
-      std::swap(t[m], t[i]);
-      if (++level == stack.size()) stack.push_back(0);
-      stack[level] = i;
-      continue;
-    }
-    if (j - left == 2 && order(left, left + 1) > 0) std::swap(t[left], t[left + 1]);
-    left = stack[level--] + 1;
-  }
+  farstore_test::PlainSort(t, s, k, descending);
   t.erase(t.begin());
   return t;
 }
