@@ -19,16 +19,8 @@ namespace {
 
 constexpr size_t kDirectoryRoom = 67;
 
-std::string TrimmedCommandTail(const std::string& text) {
-  std::string tail = AsciiUpper(text);
-  size_t end = tail.find_last_not_of(' ');
-  tail.resize(end == std::string::npos ? 0 : end + 1);
-  size_t first = tail.find_first_not_of(' ');
-  return first == std::string::npos ? std::string() : tail.substr(first);
-}
-
 void ReadOptions(RunState& s) {
-  s.CommandTail = TrimmedCommandTail(s.Host.CommandLineText());
+  s.CommandTail = TrimBlanks(AsciiUpper(s.Host.CommandLineText()));
   s.OutputName = "VACANT.RPT";
   if (s.CommandTail.find("/AUTO") != std::string::npos) {
     s.PathOption = true;
@@ -92,9 +84,7 @@ std::string LocateDataFile(RunState& s, const std::string& name) {
     buffer.assign(kDirectoryRoom, ' ');
     LocateFile(s.Host, name + '\0', attribute::kNormal, buffer, ECode);
   }
-  buffer = AsciiUpper(buffer);
-  size_t end = buffer.find_last_not_of(' ');
-  buffer.resize(end == std::string::npos ? 0 : end + 1);
+  buffer = TrimTrailingBlanks(AsciiUpper(buffer));
   if (buffer.empty()) FullErrorScreen(s, 0);
   const std::string prefix = std::string(1, static_cast<char>((drive & 0xFF) + 64)) + ":\\";
   if (buffer.compare(1, 2, ":\\") != 0) buffer = prefix + buffer;

@@ -1,6 +1,7 @@
 #include "output/writer.h"
 
 #include "output/error_screens.h"
+#include "platform/dos_path.h"
 
 namespace vacant {
 
@@ -8,11 +9,6 @@ namespace {
 
 constexpr int kSlots = 300;
 constexpr size_t kNameWidth = 12;
-
-std::string_view TrimRight(std::string_view text) {
-  size_t end = text.find_last_not_of(' ');
-  return end == std::string_view::npos ? std::string_view() : text.substr(0, end + 1);
-}
 
 void WriteReportHeading(RunState& s) {
   const std::string name = ReportSafe(s.BoardName);
@@ -93,9 +89,9 @@ void WriteOutputFile(RunState& s) {
       s.Store.StoreGet(length, 1, s.Element, entry, ECode);
       if (ECode > 0) ECodeErrorScreen(s, ECode);
       std::string_view view(entry);
-      const std::string_view raw_name = TrimRight(view.substr(0, kNameWidth));
+      const std::string_view raw_name = TrimTrailingBlanks(view.substr(0, kNameWidth));
       const std::string_view raw_directory =
-          s.PathOption && view.size() > kNameWidth ? TrimRight(view.substr(kNameWidth)) : std::string_view();
+          s.PathOption && view.size() > kNameWidth ? TrimTrailingBlanks(view.substr(kNameWidth)) : std::string_view();
       if (s.AutoOption) {
         // Batch lines are run: a byte that could add a command leaves the entry out.
         if (!BatchSafe(raw_directory, directory) || !BatchSafe(raw_name, name)) {

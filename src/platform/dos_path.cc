@@ -1,5 +1,7 @@
 #include "platform/dos_path.h"
 
+#include <algorithm>
+
 namespace vacant {
 
 namespace {
@@ -42,6 +44,16 @@ bool EqualNoCase(std::string_view a, std::string_view b) {
   for (size_t i = 0; i < a.size(); ++i)
     if (UpperAscii(a[i]) != UpperAscii(b[i])) return false;
   return true;
+}
+
+std::string_view TrimTrailingBlanks(std::string_view text) {
+  size_t end = text.find_last_not_of(' ');
+  return end == std::string_view::npos ? std::string_view() : text.substr(0, end + 1);
+}
+
+std::string_view TrimBlanks(std::string_view text) {
+  text = TrimTrailingBlanks(text);
+  return text.substr(std::min(text.size(), text.find_first_not_of(' ')));
 }
 
 bool HasWildcard(std::string_view component) {

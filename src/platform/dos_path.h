@@ -19,6 +19,9 @@ DosPath ParseDosPath(std::string_view path);
 // Upper-cases ASCII a to z only; every other byte stays as it is.
 std::string AsciiUpper(std::string_view text);
 bool EqualNoCase(std::string_view a, std::string_view b);
+// The text without its trailing blanks, or without blanks at both ends.
+std::string_view TrimTrailingBlanks(std::string_view text);
+std::string_view TrimBlanks(std::string_view text);
 
 // Matches a name against a pattern with the DOS wildcards ? (any one
 // character) and * (any run), ASCII case-insensitively.

@@ -3,6 +3,7 @@
 #include "dosfile/dos_file.h"
 #include "driver/screen_display.h"
 #include "output/error_screens.h"
+#include "platform/dos_path.h"
 #include "wildcat/layout.h"
 
 namespace vacant {
@@ -126,14 +127,8 @@ bool ParseFileRecord(RunState& s) {
   } while (value != 0);
   s.AreaText.assign(n < 3 ? 3 - n : 0, ' ');
   while (n > 0) s.AreaText.push_back(digits[--n]);
-  std::string_view text =
-      ReadTextField(s.RecordBuffer, layout::kDescriptionAt, layout::kDescriptionMax).Text;
-  size_t first = text.find_first_not_of(' ');
-  if (first == std::string_view::npos) {
-    s.Description.clear();
-  } else {
-    s.Description.assign(text.substr(first, text.find_last_not_of(' ') - first + 1));
-  }
+  s.Description.assign(TrimBlanks(
+      ReadTextField(s.RecordBuffer, layout::kDescriptionAt, layout::kDescriptionMax).Text));
   return true;
 }
 
