@@ -26,8 +26,8 @@
 #include "driver/run_sequence.h"
 #include "farstore/sort.h"
 #include "farstore/store.h"
-#include "platform/fake_platform.h"
-#include "platform/host_platform.h"
+#include "platform/fake/fake_platform.h"
+#include "platform/posix/host_platform.h"
 #include "wildcat/board_writer.h"
 
 namespace {

@@ -29,7 +29,7 @@
 #include <string_view>
 
 #include "driver/run_sequence.h"
-#include "platform/fake_platform.h"
+#include "platform/fake/fake_platform.h"
 #include "wildcat/layout.h"
 
 namespace vacant {

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "driver/run_sequence.h"
-#include "platform/fake_platform.h"
+#include "platform/fake/fake_platform.h"
 #include "wildcat/board_writer.h"
 
 namespace vacant::testing {

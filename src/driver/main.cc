@@ -1,6 +1,6 @@
 // VACANT: lists the files of a Wildcat 3.x board that have no description.
 #include "driver/run_sequence.h"
-#include "platform/host_platform.h"
+#include "platform/host.h"
 
 int main(int argc, char** argv) {
   vacant::HostPlatform host(argc, argv);

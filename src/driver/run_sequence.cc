@@ -4,10 +4,10 @@
 #include <cstdio>
 
 #include "dosfile/dos_file.h"
-#include "driver/screen_display.h"
-#include "farstore/record_store.h"
+#include "run/screen_display.h"
+#include "run/record_store.h"
 #include "farstore/sort.h"
-#include "output/error_screens.h"
+#include "run/error_screens.h"
 #include "output/writer.h"
 #include "platform/dos_path.h"
 #include "wildcat/data_files.h"

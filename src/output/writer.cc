@@ -1,6 +1,6 @@
 #include "output/writer.h"
 
-#include "output/error_screens.h"
+#include "run/error_screens.h"
 #include "platform/dos_path.h"
 
 namespace vacant {

@@ -1,8 +1,8 @@
 #include "wildcat/data_files.h"
 
 #include "dosfile/dos_file.h"
-#include "driver/screen_display.h"
-#include "output/error_screens.h"
+#include "run/screen_display.h"
+#include "run/error_screens.h"
 #include "platform/dos_path.h"
 #include "wildcat/layout.h"
 

@@ -4,7 +4,7 @@
 #include <array>
 #include <cstdint>
 
-#include "output/error_screens.h"
+#include "run/error_screens.h"
 #include "wildcat/data_files.h"
 
 namespace vacant {

@@ -2,7 +2,7 @@
 // says "dropped carrier" becomes a FileEntry in store 1.
 #pragma once
 
-#include "driver/run_state.h"
+#include "run/run_state.h"
 
 namespace vacant {
 

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "host_support.h"
+#include "posix_support.h"
 #include "wildcat/board_writer.h"
 
 namespace {

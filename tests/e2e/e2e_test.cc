@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "host_support.h"
+#include "posix_support.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "host_support.h"
+#include "posix_support.h"
 
 namespace {
 

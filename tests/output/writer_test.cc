@@ -6,7 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "fake_board.h"
-#include "farstore/record_store.h"
+#include "run/record_store.h"
 
 namespace vacant::testing {
 namespace {

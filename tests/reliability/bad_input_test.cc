@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "fake_board.h"
-#include "platform/host_platform.h"
+#include "platform/host.h"
 
 namespace vacant::testing {
 namespace {

@@ -15,7 +15,7 @@
 #include <utility>
 #include <vector>
 
-#include "host_support.h"
+#include "posix_support.h"
 
 namespace {
 

@@ -5,8 +5,8 @@
 #include <gtest/gtest.h>
 
 #include "fake_board.h"
-#include "farstore/record_store.h"
-#include "output/error_screens.h"
+#include "run/record_store.h"
+#include "run/error_screens.h"
 #include "wildcat/data_files.h"
 
 namespace vacant::testing {

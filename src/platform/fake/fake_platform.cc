@@ -1,4 +1,4 @@
-#include "platform/fake_platform.h"
+#include "platform/fake/fake_platform.h"
 
 #include <algorithm>
 #include <cstring>

@@ -1,4 +1,4 @@
-#include "platform/dos_view.h"
+#include "platform/posix/dos_view.h"
 
 #include <cerrno>
 #include <cstdlib>
@@ -6,19 +6,13 @@
 #include <system_error>
 
 #include "platform/dos_path.h"
+#include "platform/drive_map.h"
 
 namespace vacant {
 
 namespace fs = std::filesystem;
 
 namespace {
-
-// 0 for A: to 25 for Z:, either case; -1 for any other byte.
-int DriveIndex(char drive) {
-  if (drive >= 'a' && drive <= 'z') return drive - 'a';
-  if (drive >= 'A' && drive <= 'Z') return drive - 'A';
-  return -1;
-}
 
 // An absolute path with symbolic links resolved where it exists, without a
 // trailing '/' (except for the root itself); nothing when the host fails.
@@ -92,14 +86,14 @@ Lookup FindEntry(const std::string& directory, const std::string& name) {
 char PathListSeparator() { return ':'; }
 
 DosView::DosView() {
+  const auto settings = ReadDriveSettings([](const char* name) { return std::getenv(name); });
   for (char letter = 'A'; letter <= 'Z'; ++letter) {
-    std::string variable = std::string("VACANT_DRIVE_") + letter;
-    const char* value = std::getenv(variable.c_str());
+    const DriveSetting& setting = settings[letter - 'A'];
     std::optional<std::string> root;
-    if (value == nullptr) {
+    if (!setting) {
       if (letter == 'C' || letter == 'Z') root = "/";
-    } else if (*value != '\0') {
-      root = Canonical(value);
+    } else if (!setting->empty()) {
+      root = Canonical(*setting);
     }
     roots_[letter - 'A'] = root;
   }
@@ -144,8 +138,7 @@ DosCurrent DosView::Current() const {
   return out;
 }
 
-HostPath DosView::Walk(std::string_view dos_path, bool stop_before_last,
-                       std::string& last) const {
+HostPath DosView::Walk(std::string_view dos_path, bool stop_before_last, std::string& last) const {
   dos_path = dos_path.substr(0, dos_path.find('\0'));
   const DosPath parsed = ParseDosPath(dos_path);
   last.clear();

@@ -35,7 +35,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/host_errors.h"
+#include "platform/posix/host_errors.h"
 
 namespace vacant {
 

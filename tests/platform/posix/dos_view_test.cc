@@ -1,4 +1,4 @@
-#include "platform/dos_view.h"
+#include "platform/posix/dos_view.h"
 
 #include <gtest/gtest.h>
 
@@ -6,7 +6,7 @@
 #include <optional>
 #include <string>
 
-#include "host_support.h"
+#include "posix_support.h"
 #include "platform/dos_path.h"
 
 namespace vacant {

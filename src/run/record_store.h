@@ -1,7 +1,7 @@
 // Sizing and reserving store 1 from the run-time's far-memory pool.
 #pragma once
 
-#include "driver/run_state.h"
+#include "run/run_state.h"
 
 namespace vacant {
 

@@ -1,4 +1,4 @@
-#include "platform/host_platform.h"
+#include "platform/posix/host_platform.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "host_support.h"
+#include "posix_support.h"
 
 namespace vacant {
 namespace {

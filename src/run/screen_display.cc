@@ -1,4 +1,4 @@
-#include "driver/screen_display.h"
+#include "run/screen_display.h"
 
 #include <cmath>
 #include <string>

@@ -1,7 +1,7 @@
-#include "output/error_screens.h"
+#include "run/error_screens.h"
 
 #include "dosfile/dos_file.h"
-#include "driver/screen_display.h"
+#include "run/screen_display.h"
 
 namespace vacant {
 

@@ -1,8 +1,8 @@
-#include "driver/screen_display.h"
+#include "run/screen_display.h"
 
 #include <gtest/gtest.h>
 
-#include "platform/fake_platform.h"
+#include "platform/fake/fake_platform.h"
 
 namespace vacant {
 namespace {

@@ -1,8 +1,8 @@
-#include "farstore/record_store.h"
+#include "run/record_store.h"
 
 #include <cmath>
 
-#include "output/error_screens.h"
+#include "run/error_screens.h"
 
 namespace vacant {
 

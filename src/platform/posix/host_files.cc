@@ -1,0 +1,222 @@
+#include "platform/posix/host_files.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+
+#include "platform/dos_path.h"
+#include "platform/posix/host_errors.h"
+
+namespace vacant {
+
+namespace {
+
+constexpr int kDosError = 256;
+constexpr int kInvalidDrive = kDosError + 15;
+constexpr int kFileNotFound = kDosError + 2;
+constexpr int kTooManyOpenFiles = kDosError + 4;
+constexpr int kInvalidHandle = kDosError + 6;
+
+std::string FailureDetail(std::string_view action, std::string_view name, int error_number) {
+  return std::string(action) + " " + std::string(name) + ": " + std::strerror(error_number);
+}
+
+std::string_view BeforeNul(std::string_view text) { return text.substr(0, text.find('\0')); }
+
+std::string LastName(const std::string& host_path) {
+  size_t slash = host_path.find_last_of('/');
+  return slash == std::string::npos ? host_path : host_path.substr(slash + 1);
+}
+
+}  // namespace
+
+HostDosFileSystem::~HostDosFileSystem() {
+  if (text_fd_ >= 0) {
+    // The program did not close its text file: keep what it wrote if we can.
+    try {
+      CloseText();
+    } catch (const RuntimeFailure&) {
+    }
+  }
+  for (OpenHandle& open : handles_)
+    if (open.Fd >= 0) close(open.Fd);
+}
+
+HostDosFileSystem::OpenHandle* HostDosFileSystem::Find(int handle) {
+  const int index = handle - kFirstHandle;
+  if (index < 0 || index >= kMaxHandles || handles_[index].Fd < 0) return nullptr;
+  return &handles_[index];
+}
+
+int HostDosFileSystem::CurrentDirectory(int& drive, std::string& directory) {
+  DosCurrent current = view_.Current();
+  drive = current.Drive - 'A' + 1;
+  if (current.Error == DosView::kNoDriveHoldsIt) return kInvalidDrive;
+  if (current.Error != 0) return ECodeForErrno(current.Error, PathPart::kDirectory);
+  directory = current.Directory;
+  return 0;
+}
+
+namespace {
+
+// Whether an entry counts under a DOS search attribute. Links are followed,
+// so one that leads nowhere is no entry.
+bool CountsUnder(const std::string& host_path, std::string_view name, uint8_t attributes) {
+  struct stat info {};
+  if (stat(host_path.c_str(), &info) != 0) return false;
+  if (!name.empty() && name[0] == '.' && !(attributes & attribute::kHidden)) return false;
+  if (S_ISDIR(info.st_mode)) return (attributes & attribute::kDirectory) != 0;
+  return true;
+}
+
+}  // namespace
+
+int HostDosFileSystem::CountMatches(std::string_view dos_pattern, uint8_t attributes, int& count) {
+  count = 0;
+  std::string last;
+  HostPath directory = view_.ResolveDirectory(dos_pattern, last);
+  if (directory.Error != 0) return ECodeForErrno(directory.Error, PathPart::kDirectory);
+  if (last.empty()) return kFileNotFound;
+
+  if (!HasWildcard(last)) {
+    HostPath entry = view_.Resolve(dos_pattern);
+    if (entry.Error != 0) return ECodeForErrno(entry.Error, entry.Part);
+    if (!CountsUnder(entry.Path, LastName(entry.Path), attributes)) return kFileNotFound;
+    count = 1;
+    return 0;
+  }
+
+  DIR* listing = opendir(directory.Path.c_str());
+  if (listing == nullptr) return ECodeForErrno(errno, PathPart::kDirectory);
+  const std::string prefix = directory.Path == "/" ? "/" : directory.Path + "/";
+  while (const dirent* entry = readdir(listing)) {
+    std::string_view name = entry->d_name;
+    if (name == "." || name == "..") continue;
+    if (WildcardMatch(last, name) && CountsUnder(prefix + entry->d_name, name, attributes)) ++count;
+  }
+  closedir(listing);
+  return count > 0 ? 0 : kFileNotFound;
+}
+
+int HostDosFileSystem::OpenRead(std::string_view dos_path, int& handle) {
+  HostPath path = view_.Resolve(dos_path);
+  if (path.Error != 0) return ECodeForErrno(path.Error, path.Part);
+  auto free_slot = std::find_if(handles_.begin(), handles_.end(),
+                                [](const OpenHandle& open) { return open.Fd < 0; });
+  if (free_slot == handles_.end()) return kTooManyOpenFiles;
+
+  // O_NONBLOCK only keeps the open from waiting for a writer of a FIFO.
+  int fd = open(path.Path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+  if (fd < 0) return ECodeForErrno(errno);
+  struct stat info {};
+  int error_number = 0;
+  if (fstat(fd, &info) != 0) {
+    error_number = errno;
+  } else if (S_ISDIR(info.st_mode)) {
+    error_number = EISDIR;  // Linux opens a directory read-only; DOS refuses
+  }
+  if (error_number != 0) {
+    close(fd);
+    return ECodeForErrno(error_number);
+  }
+  fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  *free_slot = OpenHandle{fd, 0};
+  handle = kFirstHandle + static_cast<int>(free_slot - handles_.begin());
+  return 0;
+}
+
+int HostDosFileSystem::CloseHandle(int handle) {
+  OpenHandle* open = Find(handle);
+  if (open == nullptr) return kInvalidHandle;
+  const int fd = open->Fd;
+  *open = OpenHandle{};
+  // The descriptor is gone even when close reports an error; EINTR is no failure.
+  if (close(fd) != 0 && errno != EINTR) return ECodeForErrno(errno);
+  return 0;
+}
+
+int HostDosFileSystem::FileSize(int handle, int64_t& size) {
+  OpenHandle* open = Find(handle);
+  if (open == nullptr) return kInvalidHandle;
+  struct stat info {};
+  if (fstat(open->Fd, &info) != 0) return ECodeForErrno(errno);
+  size = info.st_size;
+  open->Pointer = 0;
+  return 0;
+}
+
+int HostDosFileSystem::ReadAt(int handle, int64_t position, uint8_t* buffer, uint32_t count,
+                              uint32_t& got) {
+  OpenHandle* open = Find(handle);
+  if (open == nullptr) return kInvalidHandle;
+  const int64_t at = position < 0 ? open->Pointer : position;
+  ssize_t read_bytes;
+  do {
+    read_bytes = pread(open->Fd, buffer, count, static_cast<off_t>(at));
+  } while (read_bytes < 0 && errno == EINTR);
+  if (read_bytes < 0) return ECodeForErrno(errno);
+  got = static_cast<uint32_t>(read_bytes);
+  open->Pointer = at + read_bytes;
+  return 0;
+}
+
+void HostDosFileSystem::CreateText(std::string_view dos_name) {
+  if (text_fd_ >= 0) CloseText();
+  const std::string name(BeforeNul(dos_name));
+  HostPath path = view_.Resolve(name);
+  const bool to_create = path.Error == ENOENT && path.Part == PathPart::kLast;
+  if (path.Error != 0 && !to_create)
+    throw RuntimeFailure{FailureForErrno(path.Error, path.Part),
+                         FailureDetail("create", name, path.Error)};
+  int fd = open(path.Path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOCTTY, 0644);
+  if (fd < 0) {
+    const int error_number = errno;
+    throw RuntimeFailure{FailureForErrno(error_number),
+                         FailureDetail("create", name, error_number)};
+  }
+  text_fd_ = fd;
+  text_name_ = name;
+  text_buffer_.clear();
+}
+
+void HostDosFileSystem::WriteText(std::string_view bytes) {
+  if (text_fd_ < 0) throw RuntimeFailure{FailureForErrno(EBADF), "write: no text file is open"};
+  text_buffer_.append(bytes);
+  if (text_buffer_.size() >= kTextBufferBytes) FlushText();
+}
+
+void HostDosFileSystem::CloseText() {
+  if (text_fd_ < 0) return;
+  FlushText();
+  const int fd = text_fd_;
+  text_fd_ = -1;
+  if (close(fd) != 0 && errno != EINTR) DropText(errno, "close");
+}
+
+void HostDosFileSystem::FlushText() {
+  size_t done = 0;
+  while (done < text_buffer_.size()) {
+    ssize_t written = write(text_fd_, text_buffer_.data() + done, text_buffer_.size() - done);
+    if (written < 0) {
+      if (errno == EINTR) continue;
+      DropText(errno, "write");
+    }
+    done += static_cast<size_t>(written);
+  }
+  text_buffer_.clear();
+}
+
+void HostDosFileSystem::DropText(int error_number, std::string_view action) {
+  if (text_fd_ >= 0) close(text_fd_);
+  text_fd_ = -1;
+  text_buffer_.clear();
+  throw RuntimeFailure{FailureForErrno(error_number),
+                       FailureDetail(action, text_name_, error_number)};
+}
+
+}  // namespace vacant

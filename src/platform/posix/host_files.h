@@ -1,0 +1,75 @@
+// The host's files seen through DOS paths (dos_view.h) and DOS result
+// codes, and the text file channel, on a POSIX host.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "platform/platform.h"
+#include "platform/posix/dos_view.h"
+
+namespace vacant {
+
+// The host's files behind DOS paths and DOS result codes. Handles are 5 and
+// up (0 is never given out), at most kMaxHandles open at once.
+class HostDosFileSystem : public DosFileSystem {
+ public:
+  static constexpr int kFirstHandle = 5;
+  static constexpr int kMaxHandles = 20;
+  // Bytes the text channel gathers before it writes them out.
+  static constexpr size_t kTextBufferBytes = 64 * 1024;
+
+  // The drive map is read from the environment now (see dos_view.h).
+  HostDosFileSystem() = default;
+  ~HostDosFileSystem() override;
+  HostDosFileSystem(const HostDosFileSystem&) = delete;
+  HostDosFileSystem& operator=(const HostDosFileSystem&) = delete;
+
+  const DosView& View() const { return view_; }
+
+  // 256 + 15 (invalid drive) when no mapped drive holds the host's current
+  // directory; drive is then C: (3).
+  int CurrentDirectory(int& drive, std::string& directory) override;
+  // Symbolic links are followed: a dangling one or a loop matches nothing.
+  // Hidden files are those whose names start with '.'; the host has no
+  // system files or volume labels. Nothing matching is 258.
+  int CountMatches(std::string_view dos_pattern, uint8_t attributes, int& count) override;
+  // A directory is 261 (access denied), as on DOS; no free handle is 260.
+  int OpenRead(std::string_view dos_path, int& handle) override;
+  int CloseHandle(int handle) override;
+  int FileSize(int handle, int64_t& size) override;
+  // One positioned read of the host per call.
+  int ReadAt(int handle, int64_t position, uint8_t* buffer, uint32_t count, uint32_t& got) override;
+
+  // An existing entry of the DOS name (found as every path is) is replaced;
+  // otherwise the file is made with the name as written. Failure numbers as
+  // host_errors.h gives them; writing with no channel open is failure 75.
+  void CreateText(std::string_view dos_name) override;
+  void WriteText(std::string_view bytes) override;
+  void CloseText() override;
+
+  char PathSeparator() const override { return PathListSeparator(); }
+  std::string PathEntryToDos(std::string_view entry) override {
+    return view_.PathEntryToDos(entry);
+  }
+
+ private:
+  struct OpenHandle {
+    int Fd = -1;
+    int64_t Pointer = 0;
+  };
+  OpenHandle* Find(int handle);
+  // Writes out the text buffer; on failure drops the channel and throws.
+  void FlushText();
+  [[noreturn]] void DropText(int error_number, std::string_view action);
+
+  DosView view_;
+  std::array<OpenHandle, kMaxHandles> handles_{};
+  int text_fd_ = -1;
+  std::string text_name_;
+  std::string text_buffer_;
+};
+
+}  // namespace vacant
