@@ -1,5 +1,7 @@
 // vacant-mkboard DIR: writes a sample Wildcat board into DIR (MAKEWILD.DAT,
-// FILEAREA.DAT, ALLFILES.DAT) whose database directory is DIR seen as Z:.
+// FILEAREA.DAT, ALLFILES.DAT) whose database directory is DIR seen as Z:
+// (on Windows, DIR as written: C:\BBS).
+#include <cctype>
 #include <cstdio>
 #include <fstream>
 #include <set>
@@ -82,12 +84,23 @@ int main(int argc, char** argv) {
     return 2;
   }
   std::string dir = argv[1];
+#ifdef _WIN32
+  // A Windows path is already the DOS one: C:\BBS gives C:\BBS\.
+  for (char& c : dir)
+    if (c == '/') c = '\\';
+  while (dir.size() > 3 && dir.back() == '\\') dir.pop_back();
+  const bool absolute = dir.size() >= 3 && std::isalpha(static_cast<unsigned char>(dir[0])) &&
+                        dir[1] == ':' && dir[2] == '\\';
+  std::string dos = dir.size() == 3 ? dir : dir + "\\";
+#else
   while (dir.size() > 1 && dir.back() == '/') dir.pop_back();
-  if (dir.empty() || dir[0] != '/') {
+  const bool absolute = !dir.empty() && dir[0] == '/';
+  std::string dos = "Z:" + dir + "/";
+#endif
+  if (!absolute) {
     std::fprintf(stderr, "vacant-mkboard: give DIR as an absolute path\n");
     return 2;
   }
-  std::string dos = "Z:" + dir + "/";
   for (char& c : dos)
     if (c == '/') c = '\\';
   if (dos.size() > vacant::layout::kDatabaseDirMax) {
@@ -98,10 +111,10 @@ int main(int argc, char** argv) {
   }
   vacant::BoardConfig config{"The Sample Board BBS", dos};
   std::vector<vacant::AreaContent> areas = {{"C:\\BBS\\FILES\\UTIL\\"},
-                                         {"c:\\bbs\\files\\games\\"},
-                                         {"C:\\BBS\\FILES\\COMM\\"},
-                                         {""},
-                                         {"C:\\BBS\\FILES\\NEW\\"}};
+                                            {"c:\\bbs\\files\\games\\"},
+                                            {"C:\\BBS\\FILES\\COMM\\"},
+                                            {""},
+                                            {"C:\\BBS\\FILES\\NEW\\"}};
   const bool ok = WriteFile(dir + "/MAKEWILD.DAT", vacant::MakewildBytes(config)) &&
                   WriteFile(dir + "/FILEAREA.DAT", vacant::FileareaBytes(areas)) &&
                   WriteFile(dir + "/ALLFILES.DAT", vacant::AllfilesBytes(400, SampleRecords()));
