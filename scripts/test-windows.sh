@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Cross-builds VACANT for Windows with MinGW-w64 into build-windows/ and runs
-# every test under Wine, in a Wine prefix of its own inside that directory.
+# Cross-builds VACANT for Windows with MinGW-w64 into build-windows/, runs
+# every test under Wine in a Wine prefix of its own inside that directory,
+# then compares vacant.exe with the POSIX build (build/) run by run.
 #   scripts/test-windows.sh            install what is missing, build, test
 #   scripts/test-windows.sh --install  only install what is missing
 set -euo pipefail
@@ -36,3 +37,9 @@ cmake -S "$root" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=Release \
   -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64.cmake" -DVACANT_WINEPREFIX="$WINEPREFIX" > /dev/null
 cmake --build "$dir"
 (cd "$dir" && ctest --output-on-failure -j "$(nproc)")
+
+# vacant.exe beside the POSIX build on the same boards: files, dump, status,
+# the live screen in tmux and Ctrl-C.
+"$root/scripts/setup.sh"
+"$root/scripts/build.sh" "$root/build"
+VACANT_WINDOWS_BUILD="$dir" "$root/build/vacant_tests" --gtest_filter='WindowsEndToEnd.*'
