@@ -74,7 +74,7 @@ void HostPlatform::Finish() {
   if (keyboard_) SetConsoleMode(options_.Input, saved_input_mode_);
   ClearSignalRestore();
   RemoveSignalHandlers();
-  if (!live_) WriteAll(options_.Output, screen_.RenderUtf8());
+  if (!live_) WriteDump();
   finished_ = true;
 }
 
@@ -93,6 +93,23 @@ void HostPlatform::WriteAll(void* handle, std::string_view bytes) const {
       return;  // the reader is gone; there is no one left to tell
     bytes.remove_prefix(written);
   }
+}
+
+void HostPlatform::WriteDump() const {
+  const std::string dump = screen_.RenderUtf8();
+  DWORD mode = 0;
+  if (!GetConsoleMode(options_.Output, &mode)) {
+    WriteAll(options_.Output, dump);
+    return;
+  }
+  // A console too small for the screen: bytes would be read in its code
+  // page, so the characters go as UTF-16.
+  const int length =
+      MultiByteToWideChar(CP_UTF8, 0, dump.data(), static_cast<int>(dump.size()), nullptr, 0);
+  std::wstring wide(static_cast<size_t>(length), L'\0');
+  MultiByteToWideChar(CP_UTF8, 0, dump.data(), static_cast<int>(dump.size()), wide.data(), length);
+  DWORD written = 0;
+  WriteConsoleW(options_.Output, wide.data(), static_cast<DWORD>(wide.size()), &written, nullptr);
 }
 
 std::string HostPlatform::CommandLineText() {

@@ -27,10 +27,10 @@ struct HostOptions {
 // The console is drawn live when standard output is a console whose window
 // holds at least 80x25 cells, at the window's top left; otherwise nothing is
 // shown while the program runs and Finish writes the final screen as 25
-// lines of UTF-8. Ctrl-C and Ctrl-Break make the next service call throw
-// RunInterrupted; a second one while the first is pending restores the
-// console and ends the process at once with 130. Only one HostPlatform may
-// exist at a time, since the control handler is the process's.
+// lines (UTF-8 bytes when the output is no console). Ctrl-C and Ctrl-Break make the next service
+// call throw RunInterrupted; a second one while the first is pending restores the console and ends
+// the process at once with 130. Only one HostPlatform may exist at a time, since the control
+// handler is the process's.
 class HostPlatform : public Platform {
  public:
   HostPlatform(int argc, char** argv, HostOptions options = {});
@@ -83,6 +83,9 @@ class HostPlatform : public Platform {
   // Writes the rows that differ from what the console shows, and the cursor.
   void Flush();
   void WriteAll(void* handle, std::string_view bytes) const;
+  // The final screen as 25 lines: UTF-8 bytes on a file or pipe, characters
+  // on a console.
+  void WriteDump() const;
 
   HostOptions options_;
   std::string command_line_;
