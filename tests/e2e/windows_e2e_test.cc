@@ -284,4 +284,17 @@ TEST(WindowsEndToEnd, CtrlCDuringTheWaitRestoresTheConsoleAndExits130) {
   EXPECT_NE(coloured.find("\x1b[39m\x1b[49mEXIT:130"), std::string::npos) << coloured;
 }
 
+TEST(WindowsEndToEnd, KeyDuringTheWaitEndsItAtOnce) {
+  REQUIRE_WINDOWS_BUILD();
+  REQUIRE_TOOL("tmux");
+  TempDir dir("vacant-win");
+  ASSERT_FALSE(dir.Path().empty());
+  Pane windows(dir.Path(), WineCommand(), "");
+  ASSERT_TRUE(windows.Started());
+  ASSERT_TRUE(windows.WaitFor("strike any key")) << windows.Capture();
+  windows.SendKeys("x");
+  // Well before the 15 seconds are up.
+  ASSERT_TRUE(windows.WaitFor("EXIT:2 MODES:SAME", seconds(5))) << windows.Capture();
+}
+
 }  // namespace
