@@ -222,6 +222,10 @@ int RunOnce(Platform& host, RunState& s) {
   try {
     try {
       try {
+        if (std::optional<std::string> text = InformationFor(host.CommandLineText())) {
+          host.WriteInformation(*text);
+          return status::kComplete;
+        }
         RunSequence(s);
       } catch (const RuntimeFailure& failure) {
         if (s.Ending) return EndAtOnce(s, failure.Detail);
@@ -266,10 +270,6 @@ int RunOnce(Platform& host, RunState& s) {
 int RunVacant(Platform& host, std::string& error_line) {
   error_line.clear();
   try {
-    if (std::optional<std::string> text = InformationFor(host.CommandLineText())) {
-      host.WriteInformation(*text);
-      return status::kComplete;
-    }
     RunState s(host);
     const int exit_status = RunOnce(host, s);
     if (exit_status != status::kComplete && exit_status != status::kBeforeTrap) {

@@ -83,7 +83,7 @@ TEST(DosFile, OpenFileResults) {
       {"here.dat", 0},
       {"C:\\WORK\\NONE.DAT", 258},
       {"C:\\NODIR\\HERE.DAT", 259},
-      {"A:\\HERE.DAT", 2},  // no disk in the drive
+      {"A:\\HERE.DAT", 259},  // a drive that holds nothing: no such drive
   };
   for (const OpenCase& c : cases) {
     Files files;

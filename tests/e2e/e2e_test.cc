@@ -71,7 +71,9 @@ TEST(EndToEnd, EmptyDirectoryEndsOnTheFullErrorScreenWithStatus2) {
     EXPECT_EQ(rows[row - 1], FramedRow(found == texts.end() ? "" : found->second)) << "row " << row;
   }
   EXPECT_EQ(rows[24], FrameBottom());
-  EXPECT_EQ(run.Stderr, "");
+  EXPECT_EQ(run.Stderr, "vacant: MAKEWILD.DAT is neither in the current directory nor in a PATH "
+                        "directory (MAKEWILD.DAT: No such file or directory at " +
+                            fs::canonical(dir.Path()).string() + "/MAKEWILD.DAT (C: is /))\n");
 }
 
 TEST(EndToEnd, SampleBoardGivesTheExpectedFilesAndLeavesTheDataAlone) {

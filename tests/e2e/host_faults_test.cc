@@ -79,9 +79,10 @@ TEST(HostFaults, ReportNameTakenByADirectoryEndsAtOnceOnTheDeviceErrorScreen) {
   // Path or file access (75): row 20 names the stage, rows 21 to 23 stay
   // blank and nothing waits for a key.
   EXPECT_EQ(run.Status, 4) << run.Output;
-  ExpectErrorRows(SplitLines(run.Output), {{20, "ERROR -- reading: ALLFILES.DAT"}});
+  ExpectErrorRows(SplitLines(run.Output), {{20, "ERROR -- writing: VACANT.RPT"}});
   EXPECT_LT(took, std::chrono::seconds(10));
-  EXPECT_EQ(errors, "");
+  EXPECT_EQ(errors, "vacant: ERROR -- writing: VACANT.RPT: create " + board.Dir() +
+                        "/VACANT.RPT: Is a directory (failure 75)\n");
   EXPECT_TRUE(fs::is_directory(board.Dir() + "/VACANT.RPT"));
   EXPECT_TRUE(fs::is_empty(board.Dir() + "/VACANT.RPT"));
   EXPECT_EQ(board.ChangedDataFiles(), std::vector<std::string>{});
@@ -98,11 +99,12 @@ TEST(HostFaults, FullDiskIsFailure61OnTheFullErrorScreen) {
   const CommandResult run = board.Run(errors);
   EXPECT_EQ(run.Status, 4) << run.Output;
   ExpectErrorRows(SplitLines(run.Output),
-                  {{20, "ERROR -- reading: ALLFILES.DAT"},
+                  {{20, "ERROR -- writing: VACANT.RPT"},
                    {21, " ++ TRACEBACK: 61"},
                    {22, ">>PLEASE WRITE DOWN THE ERROR INFORMATION<<"},
                    {23, " Program will terminate in 15 seconds - or strike any key "}});
-  EXPECT_EQ(errors, "");
+  EXPECT_EQ(errors, "vacant: ERROR -- writing: VACANT.RPT: write " + report +
+                        ": No space left on device (failure 61)\n");
   // The link is still the link, and the device still the device.
   EXPECT_TRUE(fs::is_symlink(report));
   EXPECT_EQ(fs::read_symlink(report), "/dev/full");

@@ -110,7 +110,13 @@ TEST(Writer, EntryLines) {
                                                                       "INSCRIBE B"}, 0},
       // An empty name without a directory gives an empty line, which is not written.
       {"empty line skipped", "/PATH", {Entry(""), Entry("B")}, {"B"}, 0},
-      {"empty name in batch", "/AUTO", {Entry("", "C:\\X\\")}, {"INSCRIBE C:\\X\\"}, 0},
+      // A name INSCRIBE would take for a directory, a drive or another path.
+      {"batch leaves out names that are no file",
+       "/AUTO",
+       {Entry("", "C:\\X\\"), Entry("   ", "C:\\X\\"), Entry("..\\..\\X.ZIP"), Entry("C:AUTOEXEC"),
+        Entry("A/B.ZIP"), Entry("GOOD.ZIP", "C:\\X\\")},
+       {"INSCRIBE C:\\X\\GOOD.ZIP"},
+       5},
       {"report marks control bytes",
        "/PATH",
        {Entry("A\x01" "B.ZIP", "C:\\\x7F\\"), Entry("A|B&<C>.%", "C:\\\x81\\")},

@@ -178,10 +178,10 @@ void HostDosFileSystem::CreateText(std::string_view dos_name) {
   const bool to_create = path.Error == ENOENT && path.Part == PathPart::kLast;
   if (path.Error != 0 && !to_create)
     throw RuntimeFailure{FailureForErrno(path.Error, path.Part),
-                         FailureDetail("create", name, path.Error)};
+                         FailureDetail("create", path.Path.empty() ? name : path.Path, path.Error)};
   struct stat old {};
   const bool old_regular = !to_create && lstat(path.Path.c_str(), &old) == 0 && S_ISREG(old.st_mode);
-  text_name_ = name;
+  text_name_ = path.Path;  // failures name the host's file
   text_buffer_.clear();
   text_temporary_.clear();
   if (!to_create && !old_regular) {
@@ -190,7 +190,7 @@ void HostDosFileSystem::CreateText(std::string_view dos_name) {
     if (fd < 0) {
       const int error_number = errno;
       throw RuntimeFailure{FailureForErrno(error_number),
-                           FailureDetail("create", name, error_number)};
+                           FailureDetail("create", path.Path, error_number)};
     }
     text_fd_ = fd;
     return;
@@ -210,7 +210,7 @@ void HostDosFileSystem::CreateText(std::string_view dos_name) {
   if (fd < 0) {
     text_temporary_.clear();
     throw RuntimeFailure{FailureForErrno(error_number),
-                         FailureDetail("create", name, error_number)};
+                         FailureDetail("create", path.Path, error_number)};
   }
   if (old_regular) (void)fchmod(fd, old.st_mode & 07777);
   text_fd_ = fd;

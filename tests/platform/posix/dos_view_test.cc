@@ -64,7 +64,7 @@ TEST_F(DosViewTest, ResolvesThroughMappedDrive) {
   ExpectResolves(view, "D:\\X\\NEW.RPT", 258, "/x/NEW.RPT");  // the file to create
   ExpectResolves(view, "D:\\NODIR\\MAKEWILD.DAT", 259);
   ExpectResolves(view, "D:\\MAKEWILD.DAT\\X", 259);
-  ExpectResolves(view, "E:\\MAKEWILD.DAT", 2);  // unmapped: not ready
+  ExpectResolves(view, "E:\\MAKEWILD.DAT", 259);  // unmapped: no such drive
 }
 
 TEST_F(DosViewTest, DefaultDrivesAreTheHostRoot) {
@@ -78,7 +78,7 @@ TEST_F(DosViewTest, DefaultDrivesAreTheHostRoot) {
 
   ScopedEnv c("VACANT_DRIVE_C", "");
   EXPECT_FALSE(DosView().Root('C'));
-  ExpectResolves(DosView(), OnDriveC(root_) + "\\MAKEWILD.DAT", 2);
+  ExpectResolves(DosView(), OnDriveC(root_) + "\\MAKEWILD.DAT", 259);
 }
 
 TEST_F(DosViewTest, ExactSpellingFirstThenSmallestName) {
@@ -141,7 +141,7 @@ TEST_F(DosViewTest, HostPathsInDosForm) {
 
   ScopedEnv c("VACANT_DRIVE_C", root_.c_str());
   ScopedEnv z("VACANT_DRIVE_Z", "");
-  EXPECT_EQ(DosView().PathEntryToDos("/usr/bin"), "/usr/bin");  // no drive holds it
+  EXPECT_EQ(DosView().PathEntryToDos("/usr/bin"), "");  // no drive holds it: passed over
   EXPECT_FALSE(DosView().HostToDos("/usr/bin"));
 }
 

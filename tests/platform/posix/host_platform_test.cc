@@ -5,6 +5,9 @@
 #include <signal.h>
 #include <stdlib.h>
 #include <sys/ioctl.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -85,7 +88,20 @@ TEST_F(HostFilesTest, OpenReportsDosCodes) {
   EXPECT_EQ(OpenResult("D:\\DANGLING.DAT"), 258);
   EXPECT_EQ(OpenResult("D:\\LOOP.DAT"), 259);
   EXPECT_EQ(OpenResult("D:\\LOOP.DAT\\X"), 259);
-  EXPECT_EQ(OpenResult("Q:\\MAKEWILD.DAT"), 2);
+  EXPECT_EQ(OpenResult("Q:\\MAKEWILD.DAT"), 259);
+  // No data file: refused at the open, never waited on.
+  ASSERT_EQ(mkfifo((root_ / "fifo.dat").c_str(), 0644), 0);
+  fs::create_symlink("/dev/null", root_ / "device.dat");
+  const int sock = socket(AF_UNIX, SOCK_STREAM, 0);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  const std::string socket_path = (root_ / "socket.dat").string();
+  ASSERT_LT(socket_path.size(), sizeof address.sun_path);
+  std::strcpy(address.sun_path, socket_path.c_str());
+  ASSERT_EQ(bind(sock, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+  for (const char* name : {"D:\\FIFO.DAT", "D:\\DEVICE.DAT", "D:\\SOCKET.DAT"})
+    EXPECT_EQ(OpenResult(name), 261) << name;
+  close(sock);
 }
 
 TEST_F(HostFilesTest, ClosedHandlesAreInvalid) {
@@ -202,7 +218,7 @@ TEST_F(HostFilesTest, FailedTextWriteDropsTheChannel) {
   EXPECT_EQ(failure_of([&] { Files().WriteText("x"); }), 75);  // no channel left
 
   EXPECT_EQ(failure_of([&] { Files().CreateText("D:\\NODIR\\VACANT.RPT"); }), 76);
-  EXPECT_EQ(failure_of([&] { Files().CreateText("Q:\\VACANT.RPT"); }), 71);
+  EXPECT_EQ(failure_of([&] { Files().CreateText("Q:\\VACANT.RPT"); }), 76);  // no such drive
 }
 
 TEST_F(HostFilesTest, CurrentDirectoryAndPathEntries) {
