@@ -256,7 +256,13 @@ int RunOnce(Platform& host, RunState& s) {
       return EndAtOnce(s, error.what());
     }
   } catch (const RunInterrupted& interrupt) {
-    CloseDataHandles(s);
+    // An output not yet complete is dropped (a host whose services refuse
+    // now drops it when it ends).
+    try {
+      host.DiscardFiles();
+      CloseDataHandles(s);
+    } catch (...) {
+    }
     s.HostReason = "interrupted by signal " + std::to_string(interrupt.Signal) + "; " +
                    (s.OutputName.empty() ? std::string("no output") : s.OutputName) +
                    " is as it was before the run";

@@ -233,7 +233,7 @@ void MemoryDosFileSystem::CloseText() {
     try {
       TextHook("CloseText");
     } catch (...) {
-      text_key_.reset();
+      DiscardText();  // a file that could not be closed is not complete
       throw;
     }
   }
