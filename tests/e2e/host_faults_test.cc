@@ -16,14 +16,15 @@ namespace {
 namespace fs = std::filesystem;
 using namespace vacant::testing;
 
-const char* const kDataFiles[] = {"MAKEWILD.DAT", "FILEAREA.DAT", "ALLFILES.DAT"};
+const char* const kDataFiles[] = {"MAKEWILD.DAT", "filearea.dat", "allfiles.dat"};
 
-// A sample board in board/ of a fresh directory, its data files remembered.
+// A sample board in drive/wc30 of a fresh directory (drive/ is C:), its data
+// files remembered.
 class SampleBoard {
  public:
-  SampleBoard() : board_(root_.Path() + "/board") {
-    ok_ = !root_.Path().empty() && fs::create_directory(board_) &&
-          RunCommand("'" VACANT_MKBOARD "' '" + board_ + "' >/dev/null").Status == 0;
+  SampleBoard() : drive_(root_.Path() + "/drive"), board_(drive_ + "/wc30") {
+    ok_ = !root_.Path().empty() &&
+          RunCommand("'" VACANT_MKBOARD "' '" + drive_ + "' >/dev/null").Status == 0;
     for (const char* name : kDataFiles) data_[name] = ReadFile(board_ + "/" + name);
   }
   bool Ok() const { return ok_; }
@@ -34,7 +35,8 @@ class SampleBoard {
   CommandResult Run(std::string& stderr_text) const {
     const std::string err = root_.Path() + "/stderr";
     CommandResult run = RunCommand("cd '" + board_ + "' && timeout -k 5 60 env -i PATH='" + board_ +
-                                   "' '" VACANT_BINARY "' </dev/null 2>'" + err + "'");
+                                   "' VACANT_DRIVE_C='" + drive_ + "' '" VACANT_BINARY
+                                   "' </dev/null 2>'" + err + "'");
     stderr_text = ReadFile(err);
     return run;
   }
@@ -49,6 +51,7 @@ class SampleBoard {
 
  private:
   TempDir root_{"vacant-faults"};
+  std::string drive_;
   std::string board_;
   bool ok_ = false;
   std::map<std::string, std::string> data_;

@@ -261,8 +261,10 @@ std::string HostDosFileSystem::HostTerms(std::string_view dos_path) {
   } else {
     HostPath host = view_.Resolve(path);
     if (host.Error == 0) return out + " (" + host.Path + " on the host)";
-    out += std::string(": ") + std::strerror(host.Error == ENOENT ? ENOENT : host.Error);
-    if (!host.Path.empty()) out += " at " + host.Path;
+    out += std::string(": ") + std::strerror(host.Error);
+    if (!host.Path.empty())
+      out += (host.Part == PathPart::kLast ? " at " : " (looked in ") + host.Path +
+             (host.Part == PathPart::kLast ? "" : ")");
     out += std::string(" (") + drive + ": is " + *root + ")";
   }
   if (std::optional<std::string> holder = view_.AncestorHolding(path)) {
