@@ -164,8 +164,9 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "vacant-mkboard: cannot write into %s\n", board.c_str());
     return 1;
   }
-  std::printf("sample board written to %s (C:\\WC30\\ with C: = %s); run it with\n"
-              "  cd '%s' && VACANT_DRIVE_C='%s' vacant /PATH\n",
-              board.c_str(), drive.c_str(), board.c_str(), drive.c_str());
+  std::printf(
+      "sample board written to %s (C:\\WC30\\ with C: = %s); run it with\n"
+      "  cd '%s' && VACANT_DRIVE_C='%s' vacant /PATH\n",
+      board.c_str(), drive.c_str(), board.c_str(), drive.c_str());
   return 0;
 }

@@ -7,12 +7,12 @@
 #include <optional>
 
 #include "dosfile/dos_file.h"
-#include "run/screen_display.h"
-#include "run/record_store.h"
 #include "farstore/sort.h"
-#include "run/error_screens.h"
 #include "output/writer.h"
 #include "platform/dos_path.h"
+#include "run/error_screens.h"
+#include "run/record_store.h"
+#include "run/screen_display.h"
 #include "wildcat/data_files.h"
 #include "wildcat/scan.h"
 
@@ -92,8 +92,8 @@ int ShowShortfall(RunState& s) {
       reason += " and " + std::to_string(s.UnsafeEntries - s.UnsafeNames.size()) + " more";
   }
   if (s.StoreFull) {
-    Status(s, 15, 16, "STORE FULL AT" + NumberText(s.EntryCount) +
-                          " FILES - DESCRIBE THESE AND RUN AGAIN");
+    Status(s, 15, 16,
+           "STORE FULL AT" + NumberText(s.EntryCount) + " FILES - DESCRIBE THESE AND RUN AGAIN");
     exit_status = status::kIncomplete;
     if (!reason.empty()) reason += "; ";
     reason += "the store filled at " + std::to_string(s.EntryCount) + " files: " + s.OutputName +
@@ -209,7 +209,8 @@ namespace {
 // console call, but the data files are still closed.
 int EndAtOnce(RunState& s, std::string_view detail) {
   CloseDataHandles(s);
-  if (s.HostReason.empty()) s.HostReason = "a failure while the run was ending: " + std::string(detail);
+  if (s.HostReason.empty())
+    s.HostReason = "a failure while the run was ending: " + std::string(detail);
   return status::kTrapped;
 }
 
@@ -279,9 +280,9 @@ int RunVacant(Platform& host, std::string& error_line) {
     RunState s(host);
     const int exit_status = RunOnce(host, s);
     if (exit_status != status::kComplete && exit_status != status::kBeforeTrap) {
-      error_line = "vacant: " + (s.HostReason.empty() ? "the run ended with status " +
-                                                            std::to_string(exit_status)
-                                                      : s.HostReason);
+      error_line = "vacant: " + (s.HostReason.empty()
+                                     ? "the run ended with status " + std::to_string(exit_status)
+                                     : s.HostReason);
     }
     return exit_status;
   } catch (const RunInterrupted& interrupt) {

@@ -47,11 +47,11 @@ constexpr int kPathNotFound = 76;
 // Exit statuses of a run.
 namespace status {
 constexpr int kComplete = 0;
-constexpr int kIncomplete = 1;      // output written, not every selected file listed
-constexpr int kNotLocated = 2;      // a data file could not be located
-constexpr int kFileOrStore = 3;     // ECode screen, or a data file that is not valid
-constexpr int kTrapped = 4;         // trapped run-time failure
-constexpr int kBeforeTrap = 5;      // failure before the trap was armed
+constexpr int kIncomplete = 1;   // output written, not every selected file listed
+constexpr int kNotLocated = 2;   // a data file could not be located
+constexpr int kFileOrStore = 3;  // ECode screen, or a data file that is not valid
+constexpr int kTrapped = 4;      // trapped run-time failure
+constexpr int kBeforeTrap = 5;   // failure before the trap was armed
 }  // namespace status
 
 // Size of the far-memory pool the run-time hands the program. 522,268 bytes
@@ -151,7 +151,6 @@ class MemoryAllocator {
 // one source of truth for what is shown) and let an implementation mirror it.
 class Platform : public MemoryAllocator {
  public:
-
   const Screen& Display() const { return screen_; }
 
   // Console. Row 1 to 25, column 1 to 80; 0 keeps that coordinate.

@@ -1,9 +1,9 @@
 #include "wildcat/data_files.h"
 
 #include "dosfile/dos_file.h"
-#include "run/screen_display.h"
-#include "run/error_screens.h"
 #include "platform/dos_path.h"
+#include "run/error_screens.h"
+#include "run/screen_display.h"
 #include "wildcat/layout.h"
 
 namespace vacant {
@@ -74,9 +74,11 @@ void ReadConfiguration(RunState& s) {
   s.FailureMessage = "ERROR reading MAKEWILD.DAT";
   s.RecordBuffer.assign(layout::kMakewildBlock, ' ');
   OpenData(s, s.MakewildPath, s.DatabaseHandle);
-  uint16_t got = ReadBlock(s, s.DatabaseHandle, s.MakewildPath, 0, s.RecordBuffer, layout::kMakewildBlock, true);
+  uint16_t got = ReadBlock(s, s.DatabaseHandle, s.MakewildPath, 0, s.RecordBuffer,
+                           layout::kMakewildBlock, true);
   if (got >= layout::kMakewildBlock) {
-    s.BoardName.assign(ReadTextField(s.RecordBuffer, layout::kBoardNameAt, layout::kBoardNameMax).Text);
+    s.BoardName.assign(
+        ReadTextField(s.RecordBuffer, layout::kBoardNameAt, layout::kBoardNameMax).Text);
     RequestColour(s, 15);
     ShowOnRow(s, 7, s.BoardName);
     TextField directory =
@@ -103,7 +105,8 @@ void OpenFileDatabase(RunState& s) {
   }
   OpenData(s, s.AllfilesPath, s.DatabaseHandle);
   s.RecordBuffer.assign(layout::kHeaderRead, ' ');
-  uint16_t got = ReadBlock(s, s.DatabaseHandle, s.AllfilesPath, 0, s.RecordBuffer, layout::kHeaderRead, false);
+  uint16_t got =
+      ReadBlock(s, s.DatabaseHandle, s.AllfilesPath, 0, s.RecordBuffer, layout::kHeaderRead, false);
   s.RecordLength = static_cast<uint16_t>(ReadWordField(s.RecordBuffer, layout::kRecordLengthAt));
   // A header cut short, or a record length that cannot hold a record's
   // fields, is no database to scan: reading on would list nothing or read
@@ -121,7 +124,8 @@ void OpenFileDatabase(RunState& s) {
 
 RecordResult ReadFileRecord(RunState& s) {
   const int64_t position = static_cast<int64_t>(s.RecordNumber) * s.RecordLength;
-  uint16_t got = ReadBlock(s, s.DatabaseHandle, s.AllfilesPath, position, s.RecordBuffer, s.RecordLength, false);
+  uint16_t got = ReadBlock(s, s.DatabaseHandle, s.AllfilesPath, position, s.RecordBuffer,
+                           s.RecordLength, false);
   if (got < s.RecordLength) return RecordResult::EndOfFile;
   const uint8_t* b = Bytes(s.RecordBuffer) + layout::kStatusAt;
   const uint32_t status = b[0] | (b[1] << 8) | (b[2] << 16) | (static_cast<uint32_t>(b[3]) << 24);
@@ -156,7 +160,8 @@ void LookUpAreaDirectory(RunState& s) {
   std::string& buffer = s.AreaBuffer;
   buffer.assign(layout::kAreaRecord, ' ');
   const int64_t position = static_cast<int64_t>(area - 1) * layout::kAreaRecord;
-  uint16_t got = ReadBlock(s, s.AreaHandle, s.FileareaPath, position, buffer, layout::kAreaRecord, true);
+  uint16_t got =
+      ReadBlock(s, s.AreaHandle, s.FileareaPath, position, buffer, layout::kAreaRecord, true);
   if (got < layout::kAreaRecord) return;
   const uint8_t length = static_cast<uint8_t>(buffer[layout::kAreaDirAt]);
   if (length < 1 || length > layout::kAreaDirMax) return;

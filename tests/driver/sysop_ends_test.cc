@@ -23,8 +23,8 @@ struct EndCase {
   std::string command_line;
   std::function<void(FakeBoard&)> setup;
   int status;
-  int row;               // a row that must hold text; 0 for none
-  std::string row_text;  // RowText(row)
+  int row;                  // a row that must hold text; 0 for none
+  std::string row_text;     // RowText(row)
   std::string stderr_part;  // "" means standard error stays empty
   std::string output;       // the VACANT.RPT / VACANT.BAT left behind, "<missing>" for none
 };
@@ -153,7 +153,8 @@ TEST(SysopEnds, StoreTextFullEndsTheScanAsTheEntryLimitDoes) {
   const int stored = std::stoi(row16.substr(14));
   EXPECT_GT(stored, 1000);
   EXPECT_LT(stored, 8000);
-  EXPECT_EQ(row16, "STORE FULL AT " + std::to_string(stored) + " FILES - DESCRIBE THESE AND RUN AGAIN");
+  EXPECT_EQ(row16,
+            "STORE FULL AT " + std::to_string(stored) + " FILES - DESCRIBE THESE AND RUN AGAIN");
   const std::vector<std::string> lines = Lines(board.Output("VACANT.BAT"));
   ASSERT_EQ(lines.size(), static_cast<size_t>(stored) + 1);
   EXPECT_EQ(lines[1], "INSCRIBE " + board.Areas[0].Directory + "F0.ZIP");
@@ -170,8 +171,10 @@ struct InformationCase {
 
 TEST(SysopEnds, HelpAndVersionTouchNoFileAndShowNoScreen) {
   const InformationCase cases[] = {
-      {"--help", "Usage: vacant [/PATH] [/AUTO]"}, {"-H", "VACANT_DRIVE_C=/home/bbs/dosc"},
-      {"/?", "Exit status: 0 complete"},          {"--VERSION", "VACANT 1.10"},
+      {"--help", "Usage: vacant [/PATH] [/AUTO]"},
+      {"-H", "VACANT_DRIVE_C=/home/bbs/dosc"},
+      {"/?", "Exit status: 0 complete"},
+      {"--VERSION", "VACANT 1.10"},
       {"-v", "VACANT 1.10"},
   };
   for (const InformationCase& c : cases) {

@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "posix_support.h"
 #include "platform/platform.h"
+#include "posix_support.h"
 #include "wildcat/board_writer.h"
 
 namespace {

@@ -71,9 +71,10 @@ TEST(EndToEnd, EmptyDirectoryEndsOnTheFullErrorScreenWithStatus2) {
     EXPECT_EQ(rows[row - 1], FramedRow(found == texts.end() ? "" : found->second)) << "row " << row;
   }
   EXPECT_EQ(rows[24], FrameBottom());
-  EXPECT_EQ(run.Stderr, "vacant: MAKEWILD.DAT is neither in the current directory nor in a PATH "
-                        "directory (MAKEWILD.DAT: No such file or directory at " +
-                            fs::canonical(dir.Path()).string() + "/MAKEWILD.DAT (C: is /))\n");
+  EXPECT_EQ(run.Stderr,
+            "vacant: MAKEWILD.DAT is neither in the current directory nor in a PATH "
+            "directory (MAKEWILD.DAT: No such file or directory at " +
+                fs::canonical(dir.Path()).string() + "/MAKEWILD.DAT (C: is /))\n");
 }
 
 // vacant-mkboard DIR makes DIR a DOS C: drive with the board in C:\WC30, as
@@ -137,17 +138,22 @@ TEST(EndToEnd, UnmappedOrWrongDriveNamesTheSettingThatFindsTheBoard) {
     std::string stderr_part;
   };
   const Case cases[] = {
-      {{}, "C:\\WC30\\ALLFILES.DAT: No such file or directory (looked in /) (C: is /); "
-           "set VACANT_DRIVE_C=" + drive + "\n"},
-      {{"VACANT_DRIVE_C="}, "drive C: is not mapped to a host folder (VACANT_DRIVE_C is empty); "
-                            "set VACANT_DRIVE_C=" + drive + "\n"},
+      {{},
+       "C:\\WC30\\ALLFILES.DAT: No such file or directory (looked in /) (C: is /); "
+       "set VACANT_DRIVE_C=" +
+           drive + "\n"},
+      {{"VACANT_DRIVE_C="},
+       "drive C: is not mapped to a host folder (VACANT_DRIVE_C is empty); "
+       "set VACANT_DRIVE_C=" +
+           drive + "\n"},
   };
   for (const Case& c : cases) {
     Outcome run = RunProgram({VACANT_BINARY}, drive + "/wc30", kRunLimit, c.environment);
     EXPECT_EQ(run.Status, 2) << run.Stderr;
     EXPECT_NE(run.Stdout.find("UNABLE TO LOCATE C:\\WC30\\ALLFILES.DAT"), std::string::npos);
-    EXPECT_EQ(run.Stderr.rfind("vacant: cannot locate the ALLFILES.DAT that MAKEWILD.DAT names: ",
-                               0), 0u) << run.Stderr;
+    EXPECT_EQ(
+        run.Stderr.rfind("vacant: cannot locate the ALLFILES.DAT that MAKEWILD.DAT names: ", 0), 0u)
+        << run.Stderr;
     EXPECT_NE(run.Stderr.find(c.stderr_part), std::string::npos) << run.Stderr;
     EXPECT_FALSE(fs::exists(drive + "/wc30/VACANT.RPT"));
   }
@@ -157,10 +163,12 @@ TEST(EndToEnd, UnmappedOrWrongDriveNamesTheSettingThatFindsTheBoard) {
 TEST(EndToEnd, PathEntryIsReadFromItsOwnFolderNotACaseSibling) {
   TempDir dir("vacant-e2e");
   ASSERT_FALSE(dir.Path().empty());
-  ASSERT_EQ(RunProgram({VACANT_MKBOARD, "--name", "The Right Board", "dosc"}, dir.Path(),
-                       kRunLimit).Status, 0);
-  ASSERT_EQ(RunProgram({VACANT_MKBOARD, "--name", "A Decoy Board", "decoy"}, dir.Path(),
-                       kRunLimit).Status, 0);
+  ASSERT_EQ(RunProgram({VACANT_MKBOARD, "--name", "The Right Board", "dosc"}, dir.Path(), kRunLimit)
+                .Status,
+            0);
+  ASSERT_EQ(RunProgram({VACANT_MKBOARD, "--name", "A Decoy Board", "decoy"}, dir.Path(), kRunLimit)
+                .Status,
+            0);
   const std::string drive = dir.Path() + "/dosc";
   fs::rename(drive + "/wc30", drive + "/wc");
   fs::rename(dir.Path() + "/decoy/wc30", drive + "/WC");
@@ -179,8 +187,8 @@ TEST(EndToEnd, PathEntryIsReadFromItsOwnFolderNotACaseSibling) {
 TEST(EndToEnd, StoreFilledByTextStillWritesTheBatchFile) {
   TempDir dir("vacant-e2e");
   ASSERT_FALSE(dir.Path().empty());
-  ASSERT_EQ(RunProgram({VACANT_MKBOARD, "--records", "14000", "dosc"}, dir.Path(), kRunLimit)
-                .Status, 0);
+  ASSERT_EQ(
+      RunProgram({VACANT_MKBOARD, "--records", "14000", "dosc"}, dir.Path(), kRunLimit).Status, 0);
   const std::string board = dir.Path() + "/dosc/wc30";
   Outcome run = RunProgram({VACANT_BINARY, "/AUTO"}, board, kRunLimit,
                            {"VACANT_DRIVE_C=" + dir.Path() + "/dosc"});
@@ -194,7 +202,8 @@ TEST(EndToEnd, StoreFilledByTextStillWritesTheBatchFile) {
   ASSERT_EQ(lines.size(), static_cast<size_t>(stored) + 1);
   EXPECT_EQ(lines[1], "INSCRIBE C:\\WC30\\FILES\\GAMES\\F0000001.ZIP\r");
   EXPECT_NE(run.Stderr.find("vacant: the store filled at " + std::to_string(stored) + " files"),
-            std::string::npos) << run.Stderr;
+            std::string::npos)
+      << run.Stderr;
 }
 
 // SIGTERM at the first write of VACANT.BAT (strace delivers it): the old
@@ -203,15 +212,16 @@ TEST(EndToEnd, SignalWhileTheBatchFileIsWrittenKeepsTheOldOne) {
   REQUIRE_TOOL("strace");
   TempDir dir("vacant-e2e");
   ASSERT_FALSE(dir.Path().empty());
-  ASSERT_EQ(RunProgram({VACANT_MKBOARD, "--records", "5000", "dosc"}, dir.Path(), kRunLimit)
-                .Status, 0);
+  ASSERT_EQ(RunProgram({VACANT_MKBOARD, "--records", "5000", "dosc"}, dir.Path(), kRunLimit).Status,
+            0);
   const std::string board = dir.Path() + "/dosc/wc30";
   ASSERT_TRUE(WriteFile(board + "/vacant.bat", "old\r\n"));
-  const CommandResult run =
-      RunCommand("cd '" + board + "' && VACANT_DRIVE_C='" + dir.Path() +
-                 "/dosc' strace -f -o /dev/null -e trace=write "
-                 "-e inject=write:signal=SIGTERM:when=1 '" VACANT_BINARY "' /AUTO "
-                 ">/dev/null 2>'" + dir.Path() + "/stderr'; echo \"status $?\"");
+  const CommandResult run = RunCommand("cd '" + board + "' && VACANT_DRIVE_C='" + dir.Path() +
+                                       "/dosc' strace -f -o /dev/null -e trace=write "
+                                       "-e inject=write:signal=SIGTERM:when=1 '" VACANT_BINARY
+                                       "' /AUTO "
+                                       ">/dev/null 2>'" +
+                                       dir.Path() + "/stderr'; echo \"status $?\"");
   EXPECT_EQ(run.Output, "status 143\n");
   EXPECT_EQ(ReadFile(dir.Path() + "/stderr"),
             "vacant: interrupted by signal 15; VACANT.BAT is as it was before the run\n");

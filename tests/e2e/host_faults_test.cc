@@ -35,8 +35,8 @@ class SampleBoard {
   CommandResult Run(std::string& stderr_text) const {
     const std::string err = root_.Path() + "/stderr";
     CommandResult run = RunCommand("cd '" + board_ + "' && timeout -k 5 60 env -i PATH='" + board_ +
-                                   "' VACANT_DRIVE_C='" + drive_ + "' '" VACANT_BINARY
-                                   "' </dev/null 2>'" + err + "'");
+                                   "' VACANT_DRIVE_C='" + drive_ +
+                                   "' '" VACANT_BINARY "' </dev/null 2>'" + err + "'");
     stderr_text = ReadFile(err);
     return run;
   }

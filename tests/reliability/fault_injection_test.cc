@@ -37,13 +37,16 @@ struct Board {
   std::map<std::string, std::string> Before;
   int ServiceCalls = 0;
   int FileOps = 0;
-  std::vector<Stage> Stages;     // by service call, from 1
+  std::vector<Stage> Stages;              // by service call, from 1
   std::vector<bool> OutputClosed{false};  // by service call: the output was complete
-  std::vector<std::string> Ops;  // by DOS file operation, from 1
+  std::vector<std::string> Ops;           // by DOS file operation, from 1
 
   explicit Board(int call_limit) {
-    Fake.Records = {{"ZEBRA.ZIP", ""}, {"APPLE.ZIP", "Fruit"}, {"MANGO.ZIP", "dropped carrier"},
-                    {"KIWI.ZIP", "", 2}, {"PEAR%.ZIP", ""}};
+    Fake.Records = {{"ZEBRA.ZIP", ""},
+                    {"APPLE.ZIP", "Fruit"},
+                    {"MANGO.ZIP", "dropped carrier"},
+                    {"KIWI.ZIP", "", 2},
+                    {"PEAR%.ZIP", ""}};
     Fake.Host.ClockStep = 0.05;  // the pause after sorting takes a few dozen readings
     Fake.Install();
     Before = Fake.Host.Memory().Snapshot();

@@ -58,8 +58,7 @@ class PaneRun {
         // A trapped Ctrl-C lets the shell go on after the program.
         << "trap : INT\n"
         << "env -i PATH='" << board << "' HOME='" << dir << "' VACANT_DRIVE_C='" << dir << "' "
-        << setup.Environment << " '"
-        << VACANT_BINARY << "' 2>'" << dir << "/stderr.txt'\n"
+        << setup.Environment << " '" << VACANT_BINARY << "' 2>'" << dir << "/stderr.txt'\n"
         << "status=$?\n"
         << "after=$(stty -g)\n"
         << "if [ \"$before\" = \"$after\" ]; then modes=SAME; else modes=CHANGED; fi\n"

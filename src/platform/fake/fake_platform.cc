@@ -274,8 +274,8 @@ DisplayProbe FakePlatform::ProbeDisplay() {
 
 bool FakePlatform::PollKey() {
   Service("PollKey");
-  auto it = std::find_if(KeyPresses.begin(), KeyPresses.end(),
-                         [&](double t) { return t <= Clock; });
+  auto it =
+      std::find_if(KeyPresses.begin(), KeyPresses.end(), [&](double t) { return t <= Clock; });
   if (it == KeyPresses.end()) return false;
   KeyPresses.erase(it);
   ++KeysTaken;
@@ -365,9 +365,7 @@ bool FakePlatform::FreeParagraphs(uint8_t* block) {
   return true;
 }
 
-void FakePlatform::WriteErrorLine(std::string_view line) {
-  Stderr += std::string(line) + "\n";
-}
+void FakePlatform::WriteErrorLine(std::string_view line) { Stderr += std::string(line) + "\n"; }
 
 void FakePlatform::WriteInformation(std::string_view text) { Stdout += text; }
 

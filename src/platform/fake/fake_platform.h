@@ -46,8 +46,7 @@ class MemoryDosFileSystem : public DosFileSystem {
   int OpenRead(std::string_view dos_path, int& handle) override;
   int CloseHandle(int handle) override;
   int FileSize(int handle, int64_t& size) override;
-  int ReadAt(int handle, int64_t position, uint8_t* buffer, uint32_t count,
-             uint32_t& got) override;
+  int ReadAt(int handle, int64_t position, uint8_t* buffer, uint32_t count, uint32_t& got) override;
   void CreateText(std::string_view dos_name) override;
   void WriteText(std::string_view bytes) override;
   void CloseText() override;

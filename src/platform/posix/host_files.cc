@@ -180,7 +180,8 @@ void HostDosFileSystem::CreateText(std::string_view dos_name) {
     throw RuntimeFailure{FailureForErrno(path.Error, path.Part),
                          FailureDetail("create", path.Path.empty() ? name : path.Path, path.Error)};
   struct stat old {};
-  const bool old_regular = !to_create && lstat(path.Path.c_str(), &old) == 0 && S_ISREG(old.st_mode);
+  const bool old_regular =
+      !to_create && lstat(path.Path.c_str(), &old) == 0 && S_ISREG(old.st_mode);
   text_name_ = path.Path;  // failures name the host's file
   text_buffer_.clear();
   text_temporary_.clear();
@@ -202,8 +203,8 @@ void HostDosFileSystem::CreateText(std::string_view dos_name) {
   int fd = -1;
   int error_number = EEXIST;
   for (int attempt = 0; fd < 0 && error_number == EEXIST && attempt < 100; ++attempt) {
-    text_temporary_ = directory + "." + LastName(path.Path) + "." + std::to_string(getpid()) +
-                      "-" + std::to_string(attempt) + ".tmp";
+    text_temporary_ = directory + "." + LastName(path.Path) + "." + std::to_string(getpid()) + "-" +
+                      std::to_string(attempt) + ".tmp";
     fd = open(text_temporary_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0644);
     error_number = fd < 0 ? errno : 0;
   }

@@ -1,6 +1,7 @@
 #include "platform/posix/host_platform.h"
 
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <poll.h>
 #include <signal.h>
 #include <stdlib.h>
@@ -10,8 +11,6 @@
 #include <sys/un.h>
 #include <termios.h>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstring>
@@ -127,9 +126,8 @@ TEST_F(HostFilesTest, ReadsAtPositionAndPointer) {
   auto read = [&](int64_t position, uint32_t count) {
     std::string buffer(count, '\0');
     uint32_t got = 99;
-    EXPECT_EQ(Files().ReadAt(handle, position, reinterpret_cast<uint8_t*>(buffer.data()), count,
-                             got),
-              0);
+    EXPECT_EQ(
+        Files().ReadAt(handle, position, reinterpret_cast<uint8_t*>(buffer.data()), count, got), 0);
     buffer.resize(got);
     return buffer;
   };
@@ -322,8 +320,8 @@ TEST_F(HostTest, DisplayFlagsFollowTermAndNoColor) {
 
 TEST_F(HostTest, PoolGivesBytesToDosMemory) {
   char* argv[] = {kProgram, nullptr};
-  HostPlatform host(1, argv, HostOptions{.OutputFd = OpenOutput("screen.txt"),
-                                         .FarPoolBytes = 100000});
+  HostPlatform host(1, argv,
+                    HostOptions{.OutputFd = OpenOutput("screen.txt"), .FarPoolBytes = 100000});
   EXPECT_EQ(host.ResizeFarPool(0), 100000);
   EXPECT_EQ(host.ResizeFarPool(-40000), 60000);
   EXPECT_EQ(host.FreeDosMemory(), 40000);
@@ -407,7 +405,9 @@ class Pty {
   }
   bool Ok() const { return terminal_ >= 0; }
   int Terminal() const { return terminal_; }
-  void Type(std::string_view keys) { ASSERT_EQ(write(master_, keys.data(), keys.size()), ssize_t(keys.size())); }
+  void Type(std::string_view keys) {
+    ASSERT_EQ(write(master_, keys.data(), keys.size()), ssize_t(keys.size()));
+  }
   // Everything drawn so far.
   std::string Drawn() {
     std::string out;
@@ -442,7 +442,7 @@ TEST_F(HostTest, DrawsInPlaceOnTerminal) {
     host.WriteText("\xC9\xCD");
     host.SetColours(11, 0);
     host.MoveCursor(25, 80);
-    host.WriteText("ab");  // the second byte falls off the screen
+    host.WriteText("ab");        // the second byte falls off the screen
     EXPECT_EQ(pty.Drawn(), "");  // gathered, not yet written
     EXPECT_FALSE(host.PollKey());
     const std::string drawn = pty.Drawn();
@@ -479,7 +479,8 @@ TEST_F(HostTest, SmallTerminalGetsTheScreenAtTheEnd) {
   host.Finish();
   // The terminal turns each line end into CR LF.
   std::string expected;
-  for (char c : host.Display().RenderUtf8()) expected += c == '\n' ? std::string("\r\n") : std::string(1, c);
+  for (char c : host.Display().RenderUtf8())
+    expected += c == '\n' ? std::string("\r\n") : std::string(1, c);
   EXPECT_EQ(pty.Drawn(), expected);
 }
 
