@@ -206,8 +206,10 @@ TEST(EndToEnd, StoreFilledByTextStillWritesTheBatchFile) {
       << run.Stderr;
 }
 
-// SIGTERM at the first write of VACANT.BAT (strace delivers it): the old
-// batch file stays and no temporary file is left.
+// SIGTERM once the new VACANT.BAT is made (strace delivers it at the fchmod
+// that gives it the old one's mode), before a line is written: the old
+// batch file stays and no temporary file is left. (LeakSanitizer cannot
+// work under ptrace.)
 TEST(EndToEnd, SignalWhileTheBatchFileIsWrittenKeepsTheOldOne) {
   REQUIRE_TOOL("strace");
   TempDir dir("vacant-e2e");
@@ -216,12 +218,13 @@ TEST(EndToEnd, SignalWhileTheBatchFileIsWrittenKeepsTheOldOne) {
             0);
   const std::string board = dir.Path() + "/dosc/wc30";
   ASSERT_TRUE(WriteFile(board + "/vacant.bat", "old\r\n"));
-  const CommandResult run = RunCommand("cd '" + board + "' && VACANT_DRIVE_C='" + dir.Path() +
-                                       "/dosc' strace -f -o /dev/null -e trace=write "
-                                       "-e inject=write:signal=SIGTERM:when=1 '" VACANT_BINARY
-                                       "' /AUTO "
-                                       ">/dev/null 2>'" +
-                                       dir.Path() + "/stderr'; echo \"status $?\"");
+  const CommandResult run =
+      RunCommand("cd '" + board + "' && VACANT_DRIVE_C='" + dir.Path() +
+                 "/dosc' ASAN_OPTIONS=detect_leaks=0 strace -f -o /dev/null -e trace=fchmod "
+                 "-e inject=fchmod:signal=SIGTERM '" VACANT_BINARY
+                 "' /AUTO "
+                 ">/dev/null 2>'" +
+                 dir.Path() + "/stderr'; echo \"status $?\"");
   EXPECT_EQ(run.Output, "status 143\n");
   EXPECT_EQ(ReadFile(dir.Path() + "/stderr"),
             "vacant: interrupted by signal 15; VACANT.BAT is as it was before the run\n");
