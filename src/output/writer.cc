@@ -52,6 +52,10 @@ bool BatchSafe(std::string_view text, std::string& escaped) {
   return true;
 }
 
+bool BatchNameSafe(std::string_view name) {
+  return !TrimBlanks(name).empty() && name.find_first_of("\\/:") == std::string_view::npos;
+}
+
 void ReserveLineBuffer(RunState& s) {
   for (int i = 1; i <= kSlots; ++i) s.LineBuffer[i].assign(80, ' ');
   s.LineIndex = 1;
@@ -72,6 +76,9 @@ void FlushLineBuffer(RunState& s) {
 }
 
 void WriteOutputFile(RunState& s) {
+  // A failure from the file's creation to its close is the output's own.
+  const std::string reading = s.FailureMessage;
+  s.FailureMessage = "ERROR -- writing: " + s.OutputName;
   s.Host.OpenTextFile(s.OutputName);
   if (s.AutoOption) {
     s.Host.FileWriteLine("ECHO OFF");
@@ -93,9 +100,13 @@ void WriteOutputFile(RunState& s) {
       const std::string_view raw_directory =
           s.PathOption && view.size() > kNameWidth ? TrimTrailingBlanks(view.substr(kNameWidth)) : std::string_view();
       if (s.AutoOption) {
-        // Batch lines are run: a byte that could add a command leaves the entry out.
-        if (!BatchSafe(raw_directory, directory) || !BatchSafe(raw_name, name)) {
+        // Batch lines are run: a byte that could add a command, or a name
+        // that is no single file, leaves the entry out.
+        if (!BatchSafe(raw_directory, directory) || !BatchSafe(raw_name, name) ||
+            !BatchNameSafe(raw_name)) {
           ++s.UnsafeEntries;
+          if (s.UnsafeNames.size() < kUnsafeNamesKept)
+            s.UnsafeNames.push_back(ReportSafe(raw_directory) + ReportSafe(raw_name));
           continue;
         }
         line = "INSCRIBE " + directory + name;
@@ -107,6 +118,7 @@ void WriteOutputFile(RunState& s) {
     FlushLineBuffer(s);
   }
   s.Host.CloseFiles();
+  s.FailureMessage = reading;
 }
 
 }  // namespace vacant

@@ -15,6 +15,7 @@ void ReserveRecordStore(RunState& s) {
   if (rest != pool - amount - 16) {
     s.Host.MoveCursor(22, 30);
     s.Host.WriteLine("Unable to use Setmem");
+    s.HostReason = "the far-memory pool could not be resized (Unable to use Setmem)";
     CommonExit(s, status::kBeforeTrap);
   }
   const int16_t limit = static_cast<int16_t>(std::lround(amount / kBytesPerElement));
@@ -24,7 +25,11 @@ void ReserveRecordStore(RunState& s) {
   int32_t size = amount;
   int16_t ECode = 0;
   s.Store.StoreControl(store_action::kReserve, s.StoreNumber, size, s.Element, ECode);
-  if (ECode > 0) ECodeErrorScreen(s, ECode);
+  if (ECode > 0) {
+    s.HostReason = "the record store of" + NumberText(limit) + " entries in" + NumberText(amount) +
+                   " bytes could not be reserved (ECode" + NumberText(ECode) + ")";
+    ECodeErrorScreen(s, ECode);
+  }
 }
 
 }  // namespace vacant

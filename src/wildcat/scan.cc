@@ -56,7 +56,17 @@ bool ContainsDroppedCarrier(std::string_view text) {
 void StoreEntry(RunState& s) {
   int16_t ECode = 0;
   s.Store.StorePut(1, s.Element, s.FileEntry, ECode);
-  if (ECode > 0) ECodeErrorScreen(s, ECode);
+  if (ECode == kStoreTextFull) {
+    // The text filled before the element limit: what is stored is listed.
+    s.StoreFull = true;
+    s.AnyStored = s.EntryCount > 0;
+    return;
+  }
+  if (ECode > 0) {
+    s.HostReason = "the record store refused entry" + NumberText(s.Element) + " (ECode" +
+                   NumberText(ECode) + ")";
+    ECodeErrorScreen(s, ECode);
+  }
   s.EntryCount = s.Element;
   ++s.Element;
 }
@@ -82,6 +92,7 @@ void ScanFileDatabase(RunState& s) {
     s.AnyStored = true;
     s.LongestEntry = std::max<int16_t>(s.LongestEntry, static_cast<int16_t>(s.FileEntry.size()));
     StoreEntry(s);
+    if (s.StoreFull) return;
     if (!(s.StoreCapacity > s.Element)) {
       s.StoreFull = true;
       return;

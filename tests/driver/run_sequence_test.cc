@@ -184,7 +184,7 @@ TEST(RunSequence, TrappedFailuresWhileWritingEndOnTheirScreens) {
     };
     const double start = board.Host.Clock;
     EXPECT_EQ(board.Run(), status::kTrapped) << c.number;
-    EXPECT_EQ(board.RowText(20), "ERROR -- reading: ALLFILES.DAT") << c.number;
+    EXPECT_EQ(board.RowText(20), "ERROR -- writing: VACANT.RPT") << c.number;
     EXPECT_EQ(board.RowText(21), c.row21) << c.number;
     EXPECT_EQ(board.RowText(22), c.row22) << c.number;
     EXPECT_EQ(board.RowText(23), c.row23) << c.number;

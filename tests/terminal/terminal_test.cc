@@ -36,7 +36,8 @@ struct PaneSetup {
 // One run of the program in a pane of its own. The pane's shell compares the
 // terminal modes before and after the run and then prints
 // "EXIT:<status> MODES:SAME|CHANGED" where the program left the cursor, and
-// stays, so the pane can still be read.
+// stays, so the pane can still be read. Standard error goes to stderr.txt,
+// so the pane holds the screen alone.
 class PaneRun {
  public:
   explicit PaneRun(const PaneSetup& setup) {
@@ -49,13 +50,15 @@ class PaneRun {
         RunCommand(std::string("'") + VACANT_MKBOARD + "' '" + dir + "' >/dev/null").Status != 0)
       return;
     const std::string script = dir + "/run.sh";
+    // The sample board is dir/wc30 with dir as C:.
+    const std::string board = setup.SampleBoard ? dir + "/wc30" : dir;
     std::ofstream(script)
-        << "cd '" << dir << "' || exit 1\n"
+        << "cd '" << board << "' || exit 1\n"
         << "before=$(stty -g)\n"
         // A trapped Ctrl-C lets the shell go on after the program.
         << "trap : INT\n"
-        << "env -i PATH='" << dir << "' HOME='" << dir << "' " << setup.Environment << " '"
-        << VACANT_BINARY << "'\n"
+        << "env -i PATH='" << board << "' HOME='" << dir << "' VACANT_DRIVE_C='" << dir << "' "
+        << setup.Environment << " '" << VACANT_BINARY << "' 2>'" << dir << "/stderr.txt'\n"
         << "status=$?\n"
         << "after=$(stty -g)\n"
         << "if [ \"$before\" = \"$after\" ]; then modes=SAME; else modes=CHANGED; fi\n"

@@ -16,7 +16,8 @@
 namespace vacant {
 
 // Files and directories in memory. Paths are DOS paths; names match without
-// regard to ASCII case. Drives that hold nothing are not ready.
+// regard to ASCII case. Drives that hold nothing do not exist (259). The text
+// file replaces its old self at once; DiscardText puts the old one back.
 class MemoryDosFileSystem : public DosFileSystem {
  public:
   MemoryDosFileSystem();
@@ -45,11 +46,11 @@ class MemoryDosFileSystem : public DosFileSystem {
   int OpenRead(std::string_view dos_path, int& handle) override;
   int CloseHandle(int handle) override;
   int FileSize(int handle, int64_t& size) override;
-  int ReadAt(int handle, int64_t position, uint8_t* buffer, uint32_t count,
-             uint32_t& got) override;
+  int ReadAt(int handle, int64_t position, uint8_t* buffer, uint32_t count, uint32_t& got) override;
   void CreateText(std::string_view dos_name) override;
   void WriteText(std::string_view bytes) override;
   void CloseText() override;
+  void DiscardText() noexcept override;
 
   // Called before every text-file operation ("CreateText", "WriteText",
   // "CloseText"); it may throw RuntimeFailure.
@@ -76,6 +77,7 @@ class MemoryDosFileSystem : public DosFileSystem {
   char drive_ = 'C';
   std::string directory_;
   std::optional<std::string> text_key_;
+  std::optional<Node> text_previous_;  // what the text file replaced
 };
 
 class FakePlatform : public Platform {
@@ -105,6 +107,7 @@ class FakePlatform : public Platform {
   // What the run did.
   std::vector<std::pair<int, int>> Tones;  // hertz, ticks
   std::string Stderr;
+  std::string Stdout;  // WriteInformation's text
   int KeysTaken = 0;
   int ClockReadings = 0;
   int64_t FreeDosMemory = 0;
@@ -126,10 +129,13 @@ class FakePlatform : public Platform {
   void FileWriteText(std::string_view text) override;
   void FileWriteLine(std::string_view text) override;
   void CloseFiles() override;
+  void DiscardFiles() override;
   int32_t ResizeFarPool(int32_t delta_bytes) override;
   uint8_t* AllocateParagraphs(uint32_t paragraphs, uint32_t& largest) override;
   bool FreeParagraphs(uint8_t* block) override;
   void ReportUntrappedFailure(const RuntimeFailure& failure) override;
+  void WriteErrorLine(std::string_view line) override;
+  void WriteInformation(std::string_view text) override;
 
  private:
   void Service(std::string_view name);

@@ -7,10 +7,13 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 
 #include "platform/dos_path.h"
+#include "platform/drive_map.h"
 #include "platform/posix/host_errors.h"
+#include "platform/posix/host_signals.h"
 
 namespace vacant {
 
@@ -36,13 +39,9 @@ std::string LastName(const std::string& host_path) {
 }  // namespace
 
 HostDosFileSystem::~HostDosFileSystem() {
-  if (text_fd_ >= 0) {
-    // The program did not close its text file: keep what it wrote if we can.
-    try {
-      CloseText();
-    } catch (const RuntimeFailure&) {
-    }
-  }
+  // The program did not close its text file (an interrupted run): it is not
+  // complete, so the old one stays.
+  DiscardText();
   for (OpenHandle& open : handles_)
     if (open.Fd >= 0) close(open.Fd);
 }
@@ -106,6 +105,11 @@ int HostDosFileSystem::CountMatches(std::string_view dos_pattern, uint8_t attrib
 int HostDosFileSystem::OpenRead(std::string_view dos_path, int& handle) {
   HostPath path = view_.Resolve(dos_path);
   if (path.Error != 0) return ECodeForErrno(path.Error, path.Part);
+  // A socket, FIFO or device is no data file: refused before an open that
+  // could wait or fail as a missing device.
+  struct stat kind {};
+  if (stat(path.Path.c_str(), &kind) == 0 && !S_ISREG(kind.st_mode) && !S_ISDIR(kind.st_mode))
+    return ECodeForErrno(EACCES);
   auto free_slot = std::find_if(handles_.begin(), handles_.end(),
                                 [](const OpenHandle& open) { return open.Fd < 0; });
   if (free_slot == handles_.end()) return kTooManyOpenFiles;
@@ -119,6 +123,8 @@ int HostDosFileSystem::OpenRead(std::string_view dos_path, int& handle) {
     error_number = errno;
   } else if (S_ISDIR(info.st_mode)) {
     error_number = EISDIR;  // Linux opens a directory read-only; DOS refuses
+  } else if (!S_ISREG(info.st_mode)) {
+    error_number = EACCES;
   }
   if (error_number != 0) {
     close(fd);
@@ -172,16 +178,45 @@ void HostDosFileSystem::CreateText(std::string_view dos_name) {
   const bool to_create = path.Error == ENOENT && path.Part == PathPart::kLast;
   if (path.Error != 0 && !to_create)
     throw RuntimeFailure{FailureForErrno(path.Error, path.Part),
-                         FailureDetail("create", name, path.Error)};
-  int fd = open(path.Path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOCTTY, 0644);
-  if (fd < 0) {
-    const int error_number = errno;
-    throw RuntimeFailure{FailureForErrno(error_number),
-                         FailureDetail("create", name, error_number)};
-  }
-  text_fd_ = fd;
-  text_name_ = name;
+                         FailureDetail("create", path.Path.empty() ? name : path.Path, path.Error)};
+  struct stat old {};
+  const bool old_regular =
+      !to_create && lstat(path.Path.c_str(), &old) == 0 && S_ISREG(old.st_mode);
+  text_name_ = path.Path;  // failures name the host's file
   text_buffer_.clear();
+  text_temporary_.clear();
+  if (!to_create && !old_regular) {
+    // A link or another kind of entry is written through, as it stands.
+    int fd = open(path.Path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOCTTY, 0644);
+    if (fd < 0) {
+      const int error_number = errno;
+      throw RuntimeFailure{FailureForErrno(error_number),
+                           FailureDetail("create", path.Path, error_number)};
+    }
+    text_fd_ = fd;
+    return;
+  }
+  // The new file grows under a name of its own beside the old one and takes
+  // the old one's place only when complete.
+  const size_t slash = path.Path.find_last_of('/');
+  const std::string directory = slash == std::string::npos ? "." : path.Path.substr(0, slash + 1);
+  int fd = -1;
+  int error_number = EEXIST;
+  for (int attempt = 0; fd < 0 && error_number == EEXIST && attempt < 100; ++attempt) {
+    text_temporary_ = directory + "." + LastName(path.Path) + "." + std::to_string(getpid()) + "-" +
+                      std::to_string(attempt) + ".tmp";
+    fd = open(text_temporary_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0644);
+    error_number = fd < 0 ? errno : 0;
+  }
+  if (fd < 0) {
+    text_temporary_.clear();
+    throw RuntimeFailure{FailureForErrno(error_number),
+                         FailureDetail("create", path.Path, error_number)};
+  }
+  if (old_regular) (void)fchmod(fd, old.st_mode & 07777);
+  text_fd_ = fd;
+  text_target_ = path.Path;
+  SetSignalUnlink(text_temporary_.c_str());
 }
 
 void HostDosFileSystem::WriteText(std::string_view bytes) {
@@ -196,7 +231,52 @@ void HostDosFileSystem::CloseText() {
   const int fd = text_fd_;
   text_fd_ = -1;
   if (close(fd) != 0 && errno != EINTR) DropText(errno, "close");
+  if (!text_temporary_.empty()) {
+    if (rename(text_temporary_.c_str(), text_target_.c_str()) != 0) DropText(errno, "replace");
+    text_temporary_.clear();
+    SetSignalUnlink(nullptr);
+  }
 }
+
+void HostDosFileSystem::DiscardText() noexcept {
+  if (text_fd_ >= 0) close(text_fd_);
+  text_fd_ = -1;
+  text_buffer_.clear();
+  if (!text_temporary_.empty()) {
+    unlink(text_temporary_.c_str());
+    text_temporary_.clear();
+    SetSignalUnlink(nullptr);
+  }
+}
+
+std::string HostDosFileSystem::HostTerms(std::string_view dos_path) {
+  const std::string path(BeforeNul(dos_path));
+  const DosPath parsed = ParseDosPath(path);
+  const char drive = parsed.Drive != 0 ? parsed.Drive : view_.Current().Drive;
+  std::string out = path;
+  const std::optional<std::string>& root = view_.Root(drive);
+  if (!root) {
+    out += std::string(": drive ") + drive + ": is not mapped to a host folder (" +
+           DriveVariable(drive) + " is " +
+           (std::getenv(DriveVariable(drive).c_str()) ? "empty" : "unset") + ")";
+  } else {
+    HostPath host = view_.Resolve(path);
+    if (host.Error == 0) return out + " (" + host.Path + " on the host)";
+    out += std::string(": ") + std::strerror(host.Error);
+    if (!host.Path.empty())
+      out += (host.Part == PathPart::kLast ? " at " : " (looked in ") + host.Path +
+             (host.Part == PathPart::kLast ? "" : ")");
+    out += std::string(" (") + drive + ": is " + *root + ")";
+  }
+  if (std::optional<std::string> holder = view_.AncestorHolding(path)) {
+    out += "; set " + DriveVariable(drive) + "=" + *holder;
+  } else if (!root) {
+    out += "; set " + DriveVariable(drive) + " to the host folder that is " + drive + ":\\";
+  }
+  return out;
+}
+
+std::string HostDosFileSystem::ResultText(int result) { return DescribeECode(result); }
 
 void HostDosFileSystem::FlushText() {
   size_t done = 0;
@@ -212,9 +292,7 @@ void HostDosFileSystem::FlushText() {
 }
 
 void HostDosFileSystem::DropText(int error_number, std::string_view action) {
-  if (text_fd_ >= 0) close(text_fd_);
-  text_fd_ = -1;
-  text_buffer_.clear();
+  DiscardText();
   throw RuntimeFailure{FailureForErrno(error_number),
                        FailureDetail(action, text_name_, error_number)};
 }

@@ -44,11 +44,23 @@ class HostDosFileSystem : public DosFileSystem {
   int ReadAt(int handle, int64_t position, uint8_t* buffer, uint32_t count, uint32_t& got) override;
 
   // An existing entry of the DOS name (found as every path is) is replaced;
-  // otherwise the file is made with the name as written. Failure numbers as
-  // host_errors.h gives them; writing with no channel open is failure 75.
+  // otherwise the file is made with the name as written. Where the entry is
+  // absent or a regular file, the text is written under a temporary name
+  // beside it (".NAME.<pid>-<n>.tmp") and renamed over it by CloseText, so
+  // a failed or interrupted run leaves the old file; a link or another kind
+  // of entry is written through. Failure numbers as host_errors.h gives
+  // them; writing with no channel open is failure 75.
   void CreateText(std::string_view dos_name) override;
   void WriteText(std::string_view bytes) override;
   void CloseText() override;
+  // Closes the channel and removes the temporary file; the old file stays.
+  void DiscardText() noexcept override;
+
+  // The host path a DOS path leads to, or why it leads nowhere: the errno
+  // text and the path tried, an unmapped drive's variable, and the setting
+  // that an ancestor of the current directory holding the path would need.
+  std::string HostTerms(std::string_view dos_path) override;
+  std::string ResultText(int result) override;
 
   char PathSeparator() const override { return PathListSeparator(); }
   std::string PathEntryToDos(std::string_view entry) override {
@@ -70,6 +82,8 @@ class HostDosFileSystem : public DosFileSystem {
   int text_fd_ = -1;
   std::string text_name_;
   std::string text_buffer_;
+  std::string text_temporary_;  // "" when written through
+  std::string text_target_;
 };
 
 }  // namespace vacant

@@ -45,7 +45,7 @@ HostPlatform::~HostPlatform() {
 
 void HostPlatform::Finish() {
   if (finished_) return;
-  if (live_) {
+  if (live_ && !information_only_) {
     Redraw();
     // An interrupted run skipped the common exit: leave the cursor where it
     // would have, below row 23, so the shell does not write into the frame.
@@ -57,7 +57,7 @@ void HostPlatform::Finish() {
   if (keyboard_) tcsetattr(options_.InputFd, TCSANOW, &saved_modes_);
   ClearSignalRestore();
   RemoveSignalHandlers();
-  if (!live_) WriteAll(options_.OutputFd, screen_.RenderUtf8());
+  if (!live_ && !information_only_) WriteAll(options_.OutputFd, screen_.RenderUtf8());
   finished_ = true;
 }
 
@@ -133,6 +133,19 @@ void HostPlatform::ReportUntrappedFailure(const RuntimeFailure& failure) {
   const std::string detail = failure.Detail.empty() ? "run-time failure" : failure.Detail;
   WriteAll(options_.ErrorFd,
            "vacant: " + detail + " (failure " + std::to_string(failure.Number) + ")\n");
+}
+
+}  // namespace vacant
+
+namespace vacant {
+
+void HostPlatform::WriteErrorLine(std::string_view line) {
+  WriteAll(options_.ErrorFd, std::string(line) + "\n");
+}
+
+void HostPlatform::WriteInformation(std::string_view text) {
+  information_only_ = true;
+  WriteAll(options_.OutputFd, text);
 }
 
 }  // namespace vacant

@@ -74,6 +74,9 @@ class HostPlatform : public Platform {
 
   DosFileSystem& Files() override;
   void ReportUntrappedFailure(const RuntimeFailure& failure) override;
+  void WriteErrorLine(std::string_view line) override;
+  // Finish then neither draws nor dumps the screen.
+  void WriteInformation(std::string_view text) override;
 
  private:
   // Throws RunInterrupted when a signal has arrived.
@@ -88,6 +91,7 @@ class HostPlatform : public Platform {
   bool live_ = false;
   bool keyboard_ = false;
   bool finished_ = false;
+  bool information_only_ = false;
   termios saved_modes_{};
   std::string out_;          // escapes not yet written
   TerminalPainter painter_;  // what the terminal shows

@@ -3,6 +3,7 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <cstring>
 #include <iterator>
 
 namespace vacant {
@@ -16,6 +17,8 @@ volatile sig_atomic_t g_reset_colours = 0;
 int g_keyboard_fd = -1;
 int g_screen_fd = -1;
 termios g_saved_modes{};
+char g_unlink_path[4096] = {};
+volatile sig_atomic_t g_unlink = 0;
 
 constexpr int kHandledSignals[] = {SIGINT, SIGTERM, SIGHUP};
 struct sigaction g_previous_actions[std::size(kHandledSignals)];
@@ -30,6 +33,7 @@ void OnSignal(int signal_number) {
     return;
   }
   // The run did not stop for the first one: end now.
+  if (g_unlink) unlink(g_unlink_path);
   if (g_restore_modes) tcsetattr(g_keyboard_fd, TCSANOW, &g_saved_modes);
   if (g_reset_colours) {
     ssize_t ignored = write(g_screen_fd, "\x1b[0m", 4);
@@ -52,6 +56,13 @@ void SetSignalRestore(int keyboard_fd, const termios* saved_modes, int screen_fd
   g_screen_fd = screen_fd;
   g_reset_colours = reset_colours;
   g_restore_modes = saved_modes != nullptr;
+}
+
+void SetSignalUnlink(const char* path) {
+  g_unlink = 0;
+  if (path == nullptr || std::strlen(path) >= sizeof g_unlink_path) return;
+  std::strcpy(g_unlink_path, path);
+  g_unlink = 1;
 }
 
 void ClearSignalRestore() {

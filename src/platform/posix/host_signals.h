@@ -18,6 +18,10 @@ void SetSignalRestore(int keyboard_fd, const termios* saved_modes, int screen_fd
 // Nothing left to restore.
 void ClearSignalRestore();
 
+// A file that a second signal removes before it ends the process (the
+// output's temporary file); nullptr for none. The path is copied.
+void SetSignalUnlink(const char* path);
+
 // Installs the handlers, clearing any pending signal; nested installs are
 // counted and the last RemoveSignalHandlers puts the process's own back.
 void InstallSignalHandlers();

@@ -1,14 +1,16 @@
 #include "platform/posix/host_platform.h"
 
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <poll.h>
 #include <signal.h>
 #include <stdlib.h>
 #include <sys/ioctl.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
 #include <termios.h>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstring>
@@ -85,7 +87,20 @@ TEST_F(HostFilesTest, OpenReportsDosCodes) {
   EXPECT_EQ(OpenResult("D:\\DANGLING.DAT"), 258);
   EXPECT_EQ(OpenResult("D:\\LOOP.DAT"), 259);
   EXPECT_EQ(OpenResult("D:\\LOOP.DAT\\X"), 259);
-  EXPECT_EQ(OpenResult("Q:\\MAKEWILD.DAT"), 2);
+  EXPECT_EQ(OpenResult("Q:\\MAKEWILD.DAT"), 259);
+  // No data file: refused at the open, never waited on.
+  ASSERT_EQ(mkfifo((root_ / "fifo.dat").c_str(), 0644), 0);
+  fs::create_symlink("/dev/null", root_ / "device.dat");
+  const int sock = socket(AF_UNIX, SOCK_STREAM, 0);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  const std::string socket_path = (root_ / "socket.dat").string();
+  ASSERT_LT(socket_path.size(), sizeof address.sun_path);
+  std::strcpy(address.sun_path, socket_path.c_str());
+  ASSERT_EQ(bind(sock, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+  for (const char* name : {"D:\\FIFO.DAT", "D:\\DEVICE.DAT", "D:\\SOCKET.DAT"})
+    EXPECT_EQ(OpenResult(name), 261) << name;
+  close(sock);
 }
 
 TEST_F(HostFilesTest, ClosedHandlesAreInvalid) {
@@ -111,9 +126,8 @@ TEST_F(HostFilesTest, ReadsAtPositionAndPointer) {
   auto read = [&](int64_t position, uint32_t count) {
     std::string buffer(count, '\0');
     uint32_t got = 99;
-    EXPECT_EQ(Files().ReadAt(handle, position, reinterpret_cast<uint8_t*>(buffer.data()), count,
-                             got),
-              0);
+    EXPECT_EQ(
+        Files().ReadAt(handle, position, reinterpret_cast<uint8_t*>(buffer.data()), count, got), 0);
     buffer.resize(got);
     return buffer;
   };
@@ -202,7 +216,7 @@ TEST_F(HostFilesTest, FailedTextWriteDropsTheChannel) {
   EXPECT_EQ(failure_of([&] { Files().WriteText("x"); }), 75);  // no channel left
 
   EXPECT_EQ(failure_of([&] { Files().CreateText("D:\\NODIR\\VACANT.RPT"); }), 76);
-  EXPECT_EQ(failure_of([&] { Files().CreateText("Q:\\VACANT.RPT"); }), 71);
+  EXPECT_EQ(failure_of([&] { Files().CreateText("Q:\\VACANT.RPT"); }), 76);  // no such drive
 }
 
 TEST_F(HostFilesTest, CurrentDirectoryAndPathEntries) {
@@ -306,8 +320,8 @@ TEST_F(HostTest, DisplayFlagsFollowTermAndNoColor) {
 
 TEST_F(HostTest, PoolGivesBytesToDosMemory) {
   char* argv[] = {kProgram, nullptr};
-  HostPlatform host(1, argv, HostOptions{.OutputFd = OpenOutput("screen.txt"),
-                                         .FarPoolBytes = 100000});
+  HostPlatform host(1, argv,
+                    HostOptions{.OutputFd = OpenOutput("screen.txt"), .FarPoolBytes = 100000});
   EXPECT_EQ(host.ResizeFarPool(0), 100000);
   EXPECT_EQ(host.ResizeFarPool(-40000), 60000);
   EXPECT_EQ(host.FreeDosMemory(), 40000);
@@ -391,7 +405,9 @@ class Pty {
   }
   bool Ok() const { return terminal_ >= 0; }
   int Terminal() const { return terminal_; }
-  void Type(std::string_view keys) { ASSERT_EQ(write(master_, keys.data(), keys.size()), ssize_t(keys.size())); }
+  void Type(std::string_view keys) {
+    ASSERT_EQ(write(master_, keys.data(), keys.size()), ssize_t(keys.size()));
+  }
   // Everything drawn so far.
   std::string Drawn() {
     std::string out;
@@ -426,7 +442,7 @@ TEST_F(HostTest, DrawsInPlaceOnTerminal) {
     host.WriteText("\xC9\xCD");
     host.SetColours(11, 0);
     host.MoveCursor(25, 80);
-    host.WriteText("ab");  // the second byte falls off the screen
+    host.WriteText("ab");        // the second byte falls off the screen
     EXPECT_EQ(pty.Drawn(), "");  // gathered, not yet written
     EXPECT_FALSE(host.PollKey());
     const std::string drawn = pty.Drawn();
@@ -463,7 +479,8 @@ TEST_F(HostTest, SmallTerminalGetsTheScreenAtTheEnd) {
   host.Finish();
   // The terminal turns each line end into CR LF.
   std::string expected;
-  for (char c : host.Display().RenderUtf8()) expected += c == '\n' ? std::string("\r\n") : std::string(1, c);
+  for (char c : host.Display().RenderUtf8())
+    expected += c == '\n' ? std::string("\r\n") : std::string(1, c);
   EXPECT_EQ(pty.Drawn(), expected);
 }
 
