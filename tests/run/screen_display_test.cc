@@ -129,6 +129,24 @@ TEST(TimedWait, CountsTenthsOnTheClockAndEndsAtAKey) {
   }
 }
 
+TEST(TimedWait, WaitsAndTonesOnlyForAReader) {
+  for (const bool reader : {true, false}) {
+    Screenful x;
+    x.host.HasReader = reader;
+    const double start = x.host.Clock;
+    x.s.WaitCount = 15;
+    TimedWait(x.s);
+    EXPECT_EQ(x.s.WaitCount, 0);
+    x.s.ToneFrequency = 660;
+    SoundTone(x.s);
+    EXPECT_EQ(x.host.Clock - start > 14.0, reader) << reader;
+    EXPECT_EQ(x.host.Tones.size(), reader ? 1u : 0u) << reader;
+    if (!reader) {
+      EXPECT_EQ(x.host.ClockReadings, 0);
+    }
+  }
+}
+
 TEST(TimedWait, CrossingMidnightStillEnds) {
   Screenful x;
   x.host.Clock = 86399.5;
