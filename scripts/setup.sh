@@ -6,7 +6,7 @@ set -euo pipefail
 need=()
 have_pkg() { dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q "install ok installed"; }
 for pkg in cmake ninja-build g++ libgtest-dev libbenchmark-dev clang libclang-rt-14-dev \
-           tmux dosbox nasm; do
+           tmux dosbox nasm strace; do
   have_pkg "$pkg" || need+=("$pkg")
 done
 
