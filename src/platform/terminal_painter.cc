@@ -55,7 +55,8 @@ bool LocaleIsUtf8(const char* lc_all, const char* lc_ctype, const char* lang) {
   std::string charset;
   for (char c : name.substr(dot + 1)) {
     if (c == '@') break;
-    if (c != '-' && c != '_') charset += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    if (c != '-' && c != '_')
+      charset += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
   }
   return charset == "utf8";
 }

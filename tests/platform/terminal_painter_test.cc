@@ -22,10 +22,14 @@ TEST(TerminalRules, LocaleNamesUtf8) {
     const char *lc_all, *lc_ctype, *lang;
     bool utf8;
   } cases[] = {
-      {nullptr, nullptr, nullptr, false},         {nullptr, nullptr, "en_US.UTF-8", true},
-      {"C", nullptr, "en_US.UTF-8", false},       {"", "de_DE.utf8", "C", true},
-      {nullptr, "", "fr_FR.UTF-8@euro", true},    {nullptr, nullptr, "en_US.ISO-8859-1", false},
-      {nullptr, nullptr, "en_US", false},         {"POSIX", nullptr, nullptr, false},
+      {nullptr, nullptr, nullptr, false},
+      {nullptr, nullptr, "en_US.UTF-8", true},
+      {"C", nullptr, "en_US.UTF-8", false},
+      {"", "de_DE.utf8", "C", true},
+      {nullptr, "", "fr_FR.UTF-8@euro", true},
+      {nullptr, nullptr, "en_US.ISO-8859-1", false},
+      {nullptr, nullptr, "en_US", false},
+      {"POSIX", nullptr, nullptr, false},
       {"C.UTF-8", "de_DE.ISO-8859-1", nullptr, true},
   };
   for (const auto& c : cases)
@@ -36,9 +40,9 @@ TEST(TerminalRules, LocaleNamesUtf8) {
 
 TEST(TerminalRules, AsciiGlyphs) {
   const std::pair<uint8_t, char> cases[] = {
-      {0xC9, '+'}, {0xBB, '+'}, {0xCC, '+'}, {0xB9, '+'}, {0xCD, '='}, {0xBA, '|'}, {0xC4, '-'},
-      {0xB3, '|'}, {0xDA, '+'}, {'A', 'A'},  {' ', ' '},  {0, ' '},    {0x01, '?'}, {0x7F, '?'},
-      {0x82, '?'}, {0xDB, '?'}, {0xFF, '?'},
+      {0xC9, '+'}, {0xBB, '+'}, {0xCC, '+'}, {0xB9, '+'}, {0xCD, '='}, {0xBA, '|'},
+      {0xC4, '-'}, {0xB3, '|'}, {0xDA, '+'}, {'A', 'A'},  {' ', ' '},  {0, ' '},
+      {0x01, '?'}, {0x7F, '?'}, {0x82, '?'}, {0xDB, '?'}, {0xFF, '?'},
   };
   for (const auto& [byte, ascii] : cases) EXPECT_EQ(Cp437ToAscii(byte), ascii) << int(byte);
 }

@@ -65,17 +65,17 @@ class PaneRun {
          at += program.size())
       command.replace(at, 6, program);
     const std::string script = dir + "/run.sh";
-    std::ofstream(script)
-        << "cd '" << dir << "' || exit 1\n"
-        << (setup.JobControl ? "set -m\n" : "") << setup.Prelude << "\n"
-        << "before=$(stty -g)\n"
-        << "modes() { if [ \"$before\" = \"$(stty -g)\" ]; then echo SAME; else echo CHANGED; fi; }\n"
-        // A trapped Ctrl-C or Ctrl-\ lets the shell go on after the program.
-        << "trap : INT QUIT\n"
-        << command << "\n"
-        << "status=$?\n"
-        << "echo \"EXIT:$status MODES:$(modes)\"\n"
-        << "sleep 120\n";
+    std::ofstream(script) << "cd '" << dir << "' || exit 1\n"
+                          << (setup.JobControl ? "set -m\n" : "") << setup.Prelude << "\n"
+                          << "before=$(stty -g)\n"
+                          << "modes() { if [ \"$before\" = \"$(stty -g)\" ]; then echo SAME; else "
+                             "echo CHANGED; fi; }\n"
+                          // A trapped Ctrl-C or Ctrl-\ lets the shell go on after the program.
+                          << "trap : INT QUIT\n"
+                          << command << "\n"
+                          << "status=$?\n"
+                          << "echo \"EXIT:$status MODES:$(modes)\"\n"
+                          << "sleep 120\n";
     const std::string shell = setup.JobControl ? "bash" : "sh";
     started_ = Tmux("-f /dev/null new-session -d -x " + std::to_string(setup.Columns) + " -y " +
                     std::to_string(setup.Rows) + " \"" + shell + " '" + script + "'\"")
@@ -253,9 +253,7 @@ TEST(Terminal, SampleBoardIsDrawnInPlaceWithThePromptBelowTheFrame) {
   REQUIRE_TOOL("tmux");
   // Columns, rows and the rows drawn; the shell's line follows the last of
   // them (its own line end scrolls the screen once more on 80x25 and 80x24).
-  const struct {
-    int columns, rows, drawn;
-  } sizes[] = {{80, 25, 25}, {100, 40, 25}, {80, 24, 24}};
+  const struct { int columns, rows, drawn; } sizes[] = {{80, 25, 25}, {100, 40, 25}, {80, 24, 24}};
   std::vector<std::unique_ptr<PaneRun>> runs;
   for (const auto& size : sizes) {
     PaneSetup setup;
@@ -484,9 +482,11 @@ TEST(Terminal, ResizeStopsTheLiveScreenAndGrowingBackDrawsItAgain) {
   ASSERT_TRUE(run.WaitFor(InTheWait));
   run.Resize(70, 25);
   // Too narrow: what was drawn is cleared, nothing more is drawn.
-  EXPECT_TRUE(run.WaitFor([](const std::vector<std::string>& rows) {
-    return !HasText(rows, "Unable") && !HasText(rows, "\u2550");
-  }, seconds(5)));
+  EXPECT_TRUE(run.WaitFor(
+      [](const std::vector<std::string>& rows) {
+        return !HasText(rows, "Unable") && !HasText(rows, "\u2550");
+      },
+      seconds(5)));
   run.Resize(80, 25);
   const bool drawn = run.WaitFor(
       [](const std::vector<std::string>& rows) {

@@ -23,8 +23,7 @@ HostPlatform::HostPlatform(int argc, char** argv, HostOptions options)
   const char* term = std::getenv("TERM");
   can_draw_ = isatty(options_.OutputFd) && term != nullptr && *term != '\0' &&
               std::string_view(term) != "dumb";
-  style_.Ascii =
-      !LocaleIsUtf8(std::getenv("LC_ALL"), std::getenv("LC_CTYPE"), std::getenv("LANG"));
+  style_.Ascii = !LocaleIsUtf8(std::getenv("LC_ALL"), std::getenv("LC_CTYPE"), std::getenv("LANG"));
   style_.Monochrome = std::getenv("NO_COLOR") != nullptr;
 
   InstallSignalHandlers();

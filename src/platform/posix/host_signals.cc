@@ -68,7 +68,8 @@ bool TakeContinued() { return Take(g_continued); }
 bool TakeResized() { return Take(g_resized); }
 
 void StopProcess() {
-  struct sigaction own {}, mine {};
+  struct sigaction own {};
+  struct sigaction mine {};
   own.sa_handler = SIG_DFL;
   sigemptyset(&own.sa_mask);
   sigaction(SIGTSTP, &own, &mine);

@@ -509,8 +509,9 @@ TEST_F(HostTest, TerminalKindDecidesTheDrawing) {
       EXPECT_NE(pty.Drawn().find(" bottom\r\n"), std::string::npos) << label;
       continue;
     }
-    EXPECT_NE(drawn.find(c.has), std::string::npos) << label << ": " << ::testing::PrintToString(drawn);
-    EXPECT_EQ(drawn.find(c.lacks), std::string::npos) << label << ": " << ::testing::PrintToString(drawn);
+    const std::string shown = label + ": " + ::testing::PrintToString(drawn);
+    EXPECT_NE(drawn.find(c.has), std::string::npos) << shown;
+    EXPECT_EQ(drawn.find(c.lacks), std::string::npos) << shown;
     EXPECT_NE(drawn.find('\a'), std::string::npos) << label;
   }
 }
