@@ -309,6 +309,8 @@ TEST(Terminal, ScreenKeepsUpWhileTheBoardIsRead) {
   REQUIRE_TOOL("tmux");
   REQUIRE_TOOL("strace");
   PaneSetup setup;
+  // A sanitizer build's leak check cannot run under ptrace.
+  setup.Environment += " ASAN_OPTIONS=detect_leaks=0";
   setup.Command =
       "strace -o /dev/null -P DIR/ALLFILES.DAT -e trace=pread64 "
       "-e inject=pread64:delay_exit=300000:when=2..8 VACANT";
