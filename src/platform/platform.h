@@ -165,6 +165,9 @@ class Platform : public MemoryAllocator {
     screen_.NewLine();
   }
   virtual DisplayProbe ProbeDisplay() = 0;
+  // True while someone can see the screen (it is drawn live); the waits and
+  // tones are only for such a reader.
+  virtual bool ScreenHasReader() { return true; }
   // True when a key was waiting; the key is taken and discarded.
   virtual bool PollKey() = 0;
   virtual void PlayTone(int hertz, int ticks) = 0;

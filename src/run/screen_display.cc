@@ -98,6 +98,8 @@ void DrawTitleFrame(RunState& s) {
 }
 
 void TimedWait(RunState& s) {
+  // Nobody to read the screen or press a key: the run goes on at once.
+  if (!s.Host.ScreenHasReader()) s.WaitCount = 0;
   s.WaitCount = static_cast<int16_t>(s.WaitCount * 10);
   while (s.WaitCount >= 1) {
     const int t1 = Tenths(s.Host);
@@ -109,7 +111,9 @@ void TimedWait(RunState& s) {
   s.WaitCount = 0;
 }
 
-void SoundTone(RunState& s) { s.Host.PlayTone(s.ToneFrequency, 2); }
+void SoundTone(RunState& s) {
+  if (s.Host.ScreenHasReader()) s.Host.PlayTone(s.ToneFrequency, 2);
+}
 
 void ShowOnRow(RunState& s, int row, std::string_view text) {
   s.Host.MoveCursor(row, 0);

@@ -104,6 +104,24 @@ TEST(RunSequence, MissingConfigurationEndsOnTheFullErrorScreen) {
   EXPECT_NEAR(board.Host.Clock - start, 15.0, 0.5);
 }
 
+TEST(RunSequence, WithoutAReaderTheErrorScreenAndThePauseEndAtOnce) {
+  FakeBoard board;
+  board.Host.HasReader = false;
+  double start = board.Host.Clock;
+  EXPECT_EQ(board.Run(), status::kNotLocated);
+  EXPECT_EQ(board.RowText(20), "Unable to locate MAKEWILD.DAT");
+  EXPECT_EQ(board.RowText(23), "Program will terminate in 15 seconds - or strike any key");
+  EXPECT_TRUE(board.Host.Tones.empty());
+  EXPECT_LT(board.Host.Clock - start, 0.5);
+
+  FakeBoard complete = DescribedBoard();
+  complete.Host.HasReader = false;
+  start = complete.Host.Clock;
+  EXPECT_EQ(complete.Run(), status::kComplete);
+  EXPECT_EQ(complete.RowText(18), "Output file is complete");
+  EXPECT_LT(complete.Host.Clock - start, 0.5);  // no pause after sorting
+}
+
 TEST(RunSequence, MissingAreaFileEndsOnTheFullErrorScreenWhateverTheOptions) {
   FakeBoard board;
   board.Host.Memory().AddFile("C:\\WC\\MAKEWILD.DAT", MakewildBytes(board.Config));

@@ -54,8 +54,10 @@ constexpr auto kRunLimit = std::chrono::seconds(30);
 TEST(EndToEnd, EmptyDirectoryEndsOnTheFullErrorScreenWithStatus2) {
   TempDir dir("vacant-e2e");
   ASSERT_FALSE(dir.Path().empty());
-  // The error screen waits 15 seconds for a key that cannot come.
+  // Nobody reads a piped screen: no 15-second wait for a key that cannot come.
+  const auto start = std::chrono::steady_clock::now();
   Outcome run = RunProgram({VACANT_BINARY}, dir.Path(), std::chrono::seconds(60));
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
   ASSERT_FALSE(run.TimedOut);
   EXPECT_EQ(run.Status, 2);
   const std::vector<std::string> rows = SplitLines(run.Stdout);

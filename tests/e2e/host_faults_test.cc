@@ -34,9 +34,9 @@ class SampleBoard {
   // goes to a file beside the board.
   CommandResult Run(std::string& stderr_text) const {
     const std::string err = root_.Path() + "/stderr";
-    CommandResult run = RunCommand("cd '" + board_ + "' && timeout -k 5 60 env -i PATH='" + board_ +
-                                   "' VACANT_DRIVE_C='" + drive_ +
-                                   "' '" VACANT_BINARY "' </dev/null 2>'" + err + "'");
+    CommandResult run = RunCommand(
+        "cd '" + board_ + "' && timeout -k 5 60 env -i LANG=C.UTF-8 PATH='" + board_ +
+        "' VACANT_DRIVE_C='" + drive_ + "' '" VACANT_BINARY "' </dev/null 2>'" + err + "'");
     stderr_text = ReadFile(err);
     return run;
   }

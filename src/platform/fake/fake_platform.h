@@ -94,6 +94,7 @@ class FakePlatform : public Platform {
   std::string Date = "12-22-2026";
   std::map<std::string, std::string> Environment;
   uint16_t Flags = 0x81;    // the colour scheme; 0 gives monochrome
+  bool HasReader = true;    // what ScreenHasReader answers
   double Clock = 36000.25;  // seconds since midnight
   double ClockStep = 0.01;  // each reading advances the clock by this much
   // Clock readings at which a key is pressed; each is taken by one poll.
@@ -119,6 +120,7 @@ class FakePlatform : public Platform {
   void WriteText(std::string_view text) override;
   void WriteLine(std::string_view text) override;
   DisplayProbe ProbeDisplay() override;
+  bool ScreenHasReader() override { return HasReader; }
   bool PollKey() override;
   void PlayTone(int hertz, int ticks) override;
   double ClockSeconds() override;

@@ -47,6 +47,10 @@ class HostTest : public TempDirTest {
   ScopedEnv drive_c_{"VACANT_DRIVE_C", nullptr};
   ScopedEnv drive_z_{"VACANT_DRIVE_Z", nullptr};
   ScopedEnv drive_d_{"VACANT_DRIVE_D", nullptr};
+  // A terminal that takes colours and UTF-8, unless a test says otherwise.
+  ScopedEnv term_{"TERM", "xterm"};
+  ScopedEnv no_color_{"NO_COLOR", nullptr};
+  ScopedEnv locale_{"LC_ALL", "C.UTF-8"};
 };
 
 // The drive map is read when the file system is made, so each test makes
@@ -352,20 +356,24 @@ TEST_F(HostTest, UntrappedFailureIsOneLine) {
 }
 
 TEST_F(HostTest, SignalInterruptsTheNextServiceCall) {
-  char* argv[] = {kProgram, nullptr};
-  HostPlatform host(1, argv, HostOptions{.OutputFd = OpenOutput("screen.txt")});
-  raise(SIGTERM);
-  try {
-    host.PollKey();
-    FAIL() << "no RunInterrupted";
-  } catch (const RunInterrupted& interrupted) {
-    EXPECT_EQ(interrupted.Signal, SIGTERM);
+  for (int signal_number : {SIGTERM, SIGQUIT}) {
+    char* argv[] = {kProgram, nullptr};
+    HostPlatform host(1, argv, HostOptions{.OutputFd = OpenOutput("screen.txt")});
+    raise(signal_number);
+    try {
+      host.PollKey();
+      FAIL() << "no RunInterrupted";
+    } catch (const RunInterrupted& interrupted) {
+      EXPECT_EQ(interrupted.Signal, signal_number);
+    }
+    EXPECT_THROW(host.Files(), RunInterrupted);
+    host.Finish();
   }
-  EXPECT_THROW(host.Files(), RunInterrupted);
-  host.Finish();
-  struct sigaction now {};
-  sigaction(SIGTERM, nullptr, &now);
-  EXPECT_EQ(now.sa_handler, SIG_DFL);  // handlers given back
+  for (int signal_number : {SIGTERM, SIGQUIT, SIGTSTP, SIGWINCH, SIGPIPE}) {
+    struct sigaction now {};
+    sigaction(signal_number, nullptr, &now);
+    EXPECT_EQ(now.sa_handler, SIG_DFL) << signal_number;  // handlers given back
+  }
 }
 
 void SignalTwice(int output_fd) {
@@ -435,19 +443,23 @@ TEST_F(HostTest, DrawsInPlaceOnTerminal) {
   {
     HostPlatform host(1, argv, HostOptions{.InputFd = pty.Terminal(), .OutputFd = pty.Terminal()});
     ASSERT_TRUE(host.DrawsLive());
+    EXPECT_TRUE(host.ScreenHasReader());
     host.SetColours(7, 0);
     host.ClearScreen();
     host.MoveCursor(2, 3);
     host.SetColours(14, 1);
+    EXPECT_EQ(pty.Drawn(), "");  // gathered until text is written
     host.WriteText("\xC9\xCD");
+    const std::string drawn = pty.Drawn();
+    EXPECT_EQ(drawn, "\x1b[37;40m\x1b[2J\x1b[2;3H\x1b[93;44m╔═");
+    EXPECT_EQ(drawn.find("\x1b[?1049h"), std::string::npos);  // not the alternate screen
     host.SetColours(11, 0);
     host.MoveCursor(25, 80);
-    host.WriteText("ab");        // the second byte falls off the screen
-    EXPECT_EQ(pty.Drawn(), "");  // gathered, not yet written
-    EXPECT_FALSE(host.PollKey());
-    const std::string drawn = pty.Drawn();
-    EXPECT_EQ(drawn, "\x1b[37;40m\x1b[2J\x1b[2;3H\x1b[93;44m╔═\x1b[25;80H\x1b[96;40ma\x1b[25;80H");
-    EXPECT_EQ(drawn.find("\x1b[?1049h"), std::string::npos);  // not the alternate screen
+    host.WriteText("ab");  // the second byte falls off the screen
+    EXPECT_EQ(pty.Drawn(), "\x1b[25;80H\x1b[96;40ma\x1b[25;80H");
+    host.MoveCursor(9, 1);
+    host.Files();  // a file operation may block: the cursor's move goes first
+    EXPECT_EQ(pty.Drawn(), "\x1b[9;1H");
 
     pty.Type("k");
     EXPECT_TRUE(host.PollKey());
@@ -457,31 +469,120 @@ TEST_F(HostTest, DrawsInPlaceOnTerminal) {
     host.WriteText("ONE TWO");
     host.PlayTone(660, 0);
     EXPECT_EQ(pty.Drawn(), "\x1b[5;1HONE TWO\a");  // the blank drawn, not jumped
-    host.MoveCursor(24, 1);
     host.Finish();
-    EXPECT_EQ(pty.Drawn(), "\x1b[24;1H\x1b[0m");
+    // The shell's prompt below the frame: the last row scrolls up (the
+    // terminal turns the line end into CR LF).
+    EXPECT_EQ(pty.Drawn(), "\x1b[0m\x1b[25;1H\r\n");
   }
   termios after{};
   ASSERT_EQ(tcgetattr(pty.Terminal(), &after), 0);
   EXPECT_EQ(after.c_lflag, before.c_lflag);
 }
 
-TEST_F(HostTest, SmallTerminalGetsTheScreenAtTheEnd) {
-  Pty pty(24, 80);
+// The terminal's size and environment decide how the screen is drawn.
+TEST_F(HostTest, TerminalKindDecidesTheDrawing) {
+  const struct {
+    int rows, columns;
+    const char *term, *no_color, *locale;
+    bool live;
+    const char *has, *lacks;  // in what a frame corner and a bright text draw
+  } cases[] = {
+      {25, 80, "xterm", nullptr, "C.UTF-8", true, "\x1b[97;40m╚", "\x1b[0"},
+      {24, 80, "xterm", nullptr, "C.UTF-8", true, "\x1b[97;40m╔", "╚"},
+      {25, 80, "xterm", "1", "C.UTF-8", true, "\x1b[0;1m╚", "40m"},
+      {25, 80, "xterm", nullptr, "C", true, "\x1b[97;40m+", "\xE2"},
+      {25, 80, "dumb", nullptr, "C.UTF-8", false, "", ""},
+      {25, 80, nullptr, nullptr, "C.UTF-8", false, "", ""},
+      {23, 80, "xterm", nullptr, "C.UTF-8", false, "", ""},
+  };
+  for (const auto& c : cases) {
+    const std::string label = std::to_string(c.columns) + "x" + std::to_string(c.rows) + " " +
+                              (c.term ? c.term : "-") + " " + (c.no_color ? "NO_COLOR " : "") +
+                              c.locale;
+    ScopedEnv term("TERM", c.term);
+    ScopedEnv no_color("NO_COLOR", c.no_color);
+    ScopedEnv locale("LC_ALL", c.locale);
+    Pty pty(c.rows, c.columns);
+    ASSERT_TRUE(pty.Ok());
+    char* argv[] = {kProgram, nullptr};
+    HostPlatform host(1, argv, HostOptions{.InputFd = pty.Terminal(), .OutputFd = pty.Terminal()});
+    EXPECT_EQ(host.DrawsLive(), c.live) << label;
+    EXPECT_EQ(host.ScreenHasReader(), c.live) << label;
+    host.SetColours(7, 0);
+    host.ClearScreen();
+    host.MoveCursor(24, 2);
+    host.WriteText("bottom");
+    host.SetColours(15, 0);
+    host.MoveCursor(25, 1);
+    host.WriteText("\xC8");
+    host.MoveCursor(1, 1);
+    host.WriteText("\xC9");
+    host.PlayTone(660, 0);
+    const std::string drawn = pty.Drawn();
+    if (!c.live) {
+      EXPECT_EQ(drawn, "") << label;
+      host.Finish();
+      EXPECT_NE(pty.Drawn().find(" bottom\r\n"), std::string::npos) << label;
+      continue;
+    }
+    const std::string shown = label + ": " + ::testing::PrintToString(drawn);
+    EXPECT_NE(drawn.find(c.has), std::string::npos) << shown;
+    EXPECT_EQ(drawn.find(c.lacks), std::string::npos) << shown;
+    EXPECT_NE(drawn.find('\a'), std::string::npos) << label;
+  }
+}
+
+TEST_F(HostTest, ResizeDrawsTheScreenAgainOrStopsTheLiveDrawing) {
+  Pty pty(25, 80);
   ASSERT_TRUE(pty.Ok());
   char* argv[] = {kProgram, nullptr};
   HostPlatform host(1, argv, HostOptions{.InputFd = pty.Terminal(), .OutputFd = pty.Terminal()});
+  host.SetColours(7, 0);
+  host.ClearScreen();
+  host.MoveCursor(9, 30);
+  host.WriteText("Reading");
+  pty.Drawn();
+  const auto resize = [&](int rows, int columns) {
+    winsize size{};
+    size.ws_row = static_cast<unsigned short>(rows);
+    size.ws_col = static_cast<unsigned short>(columns);
+    ioctl(pty.Terminal(), TIOCSWINSZ, &size);
+    // The pty is not the test's controlling terminal: the signal comes by hand.
+    raise(SIGWINCH);
+    host.PollKey();
+    return pty.Drawn();
+  };
+  EXPECT_EQ(resize(25, 70), "\x1b[0m\x1b[H\x1b[2J");
   EXPECT_FALSE(host.DrawsLive());
-  host.WriteText("HELLO");
+  host.MoveCursor(11, 30);
+  host.WriteText("Sorting");
   host.PlayTone(660, 0);
-  host.PollKey();
   EXPECT_EQ(pty.Drawn(), "");
+  const std::string again = resize(25, 80);
+  EXPECT_TRUE(host.DrawsLive());
+  EXPECT_EQ(again.substr(0, 12), "\x1b[37;40m\x1b[2J");
+  EXPECT_NE(again.find("\x1b[9;30HReading"), std::string::npos) << again;
+  EXPECT_NE(again.find("\x1b[11;30HSorting"), std::string::npos) << again;
+  const std::string taller = resize(40, 100);
+  EXPECT_NE(taller.find("Reading"), std::string::npos);
   host.Finish();
-  // The terminal turns each line end into CR LF.
-  std::string expected;
-  for (char c : host.Display().RenderUtf8())
-    expected += c == '\n' ? std::string("\r\n") : std::string(1, c);
-  EXPECT_EQ(pty.Drawn(), expected);
+  EXPECT_EQ(pty.Drawn(), "\x1b[0m\x1b[26;1H");
+}
+
+TEST_F(HostTest, ClosedPipeEndsOnlyTheScreenOutput) {
+  int ends[2];
+  ASSERT_EQ(pipe2(ends, O_CLOEXEC), 0);
+  close(ends[0]);
+  char* argv[] = {kProgram, nullptr};
+  {
+    HostPlatform host(1, argv, HostOptions{.OutputFd = ends[1]});
+    host.WriteText("nobody reads this");
+    host.Finish();  // the dump's write fails; SIGPIPE would have ended the test
+    struct sigaction now {};
+    sigaction(SIGPIPE, nullptr, &now);
+    EXPECT_EQ(now.sa_handler, SIG_DFL);  // given back after the dump
+  }
+  close(ends[1]);
 }
 
 }  // namespace
