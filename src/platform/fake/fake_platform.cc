@@ -348,6 +348,10 @@ bool FakePlatform::FreeParagraphs(uint8_t* block) {
   return true;
 }
 
+uint8_t* FakePlatform::AllocateWorkspace(size_t bytes) {
+  return RefuseWorkspace ? nullptr : Platform::AllocateWorkspace(bytes);
+}
+
 void FakePlatform::ReportUntrappedFailure(const RuntimeFailure& failure) {
   Stderr += "vacant: " + failure.Detail + " (failure " + std::to_string(failure.Number) + ")\n";
 }
