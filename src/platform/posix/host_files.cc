@@ -129,6 +129,7 @@ int HostDosFileSystem::OpenRead(std::string_view dos_path, int& handle) {
   *free_slot = OpenHandle{};
   free_slot->Fd = fd;
   free_slot->Opened = ++opened_;
+  free_slot->SizeSeen = info.st_size;
   // Only a regular file's short read means its end; without the memory every
   // read simply goes to the file.
   if (S_ISREG(info.st_mode)) free_slot->Window.reset(new (std::nothrow) uint8_t[kWindowBytes]);
@@ -172,14 +173,17 @@ bool HostDosFileSystem::Refill(OpenHandle& open, int64_t position) {
       later.WindowHoldsEnd = false;
     }
   }
+  // Lookups come in any order: a file the window can hold is read whole.
+  const int64_t start = open.SizeSeen <= kWindowBytes ? 0 : position;
   ssize_t read_bytes;
   do {
-    read_bytes = pread(open.Fd, open.Window.get(), kWindowBytes, static_cast<off_t>(position));
+    read_bytes = pread(open.Fd, open.Window.get(), kWindowBytes, static_cast<off_t>(start));
   } while (read_bytes < 0 && errno == EINTR);
   if (read_bytes < 0) return false;
-  open.WindowStart = position;
+  open.WindowStart = start;
   open.WindowLength = static_cast<uint32_t>(read_bytes);
   open.WindowHoldsEnd = open.WindowLength < kWindowBytes;
+  if (open.WindowHoldsEnd) open.SizeSeen = start + read_bytes;
   return true;
 }
 

@@ -81,9 +81,11 @@ class HostDosFileSystem : public DosFileSystem {
     int64_t WindowStart = 0;
     uint32_t WindowLength = 0;
     bool WindowHoldsEnd = false;  // the refill met the end of the file
+    int64_t SizeSeen = 0;         // at the open or the last refill that met the end
   };
   OpenHandle* Find(int handle);
-  // Reads from the file into the window at position; false leaves it empty.
+  // Reads from the file into the window, from position or, for a file that
+  // fits in it (FILEAREA.DAT), from its start; false leaves it empty.
   bool Refill(OpenHandle& open, int64_t position);
   // Writes out the text buffer; on failure drops the channel and throws.
   void FlushText();

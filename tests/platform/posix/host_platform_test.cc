@@ -150,8 +150,11 @@ TEST_F(HostFilesTest, EndOfAGrowingFileIsReadAtOnce) {
   int64_t size = 0;
   EXPECT_EQ(Files().FileSize(handle, size), 0);
   EXPECT_EQ(size, 14);
-  // Cut short: the read that no longer fits is made again and comes back short.
+  // Cut short: bytes the window holds still serve, as a rewrite within it
+  // would; the first read past them meets the new end at once.
   Write("data.dat", "01234");
+  EXPECT_EQ(ReadBytes(Files(), handle, 2, 4), "2345");
+  EXPECT_EQ(ReadBytes(Files(), handle, 12, 4), "");
   EXPECT_EQ(ReadBytes(Files(), handle, 2, 4), "234");
   EXPECT_EQ(ReadBytes(Files(), handle, 4, 4), "4");
   EXPECT_EQ(Files().CloseHandle(handle), 0);
