@@ -32,12 +32,21 @@ void PutLine(RunState& s, std::string_view line) {
 
 }  // namespace
 
-std::string ReportSafe(std::string_view text) {
-  std::string out(text);
-  for (char& c : out) {
+namespace {
+
+// Appends text with each control byte written as '?'.
+void AppendReportSafe(std::string& out, std::string_view text) {
+  for (char c : text) {
     const unsigned char b = static_cast<unsigned char>(c);
-    if (b < 32 || b == 127) c = '?';
+    out.push_back(b < 32 || b == 127 ? '?' : c);
   }
+}
+
+}  // namespace
+
+std::string ReportSafe(std::string_view text) {
+  std::string out;
+  AppendReportSafe(out, text);
   return out;
 }
 
@@ -109,9 +118,12 @@ void WriteOutputFile(RunState& s) {
             s.UnsafeNames.push_back(ReportSafe(raw_directory) + ReportSafe(raw_name));
           continue;
         }
-        line = "INSCRIBE " + directory + name;
+        // Built in place: the strings keep their room from entry to entry.
+        line.assign("INSCRIBE ").append(directory).append(name);
       } else {
-        line = ReportSafe(raw_directory) + ReportSafe(raw_name);
+        line.clear();
+        AppendReportSafe(line, raw_directory);
+        AppendReportSafe(line, raw_name);
       }
       PutLine(s, line);
     }

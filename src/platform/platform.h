@@ -7,7 +7,9 @@
 // (fake_platform.h). Nothing outside src/platform includes a system header.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <new>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -145,6 +147,11 @@ class MemoryAllocator {
   virtual uint8_t* AllocateParagraphs(uint32_t paragraphs, uint32_t& largest) = 0;
   // Gives a block back; false when refused.
   virtual bool FreeParagraphs(uint8_t* block) = 0;
+  // Working memory of the program's own (not far memory), taken when a store
+  // is reserved and given back with it; nullptr when refused. Its bytes are
+  // not cleared.
+  virtual uint8_t* AllocateWorkspace(size_t bytes) { return new (std::nothrow) uint8_t[bytes]; }
+  virtual void FreeWorkspace(uint8_t* block) { delete[] block; }
 };
 
 // The console and run-time services. The console calls keep the Screen (the

@@ -273,6 +273,15 @@ TEST(RunSequence, PoolSizeDecidesTheStore) {
   }
 }
 
+// A run that has its store can always sort: the sort's memory comes with it.
+TEST(RunSequence, StoreWithoutSortMemoryIsAStoreThatCannotBeReserved) {
+  FakeBoard board = DescribedBoard();
+  board.Host.RefuseWorkspace = true;
+  EXPECT_EQ(board.Run(), status::kFileOrStore);
+  EXPECT_EQ(board.RowText(22), "ECode error: 1, Element: 13049");
+  EXPECT_EQ(board.Host.LiveBlocks(), 0);
+}
+
 TEST(RunSequence, PoolThatCannotBeResizedSaysSoBeforeTheFrame) {
   FakeBoard board = DescribedBoard();
   int calls = 0;

@@ -369,6 +369,10 @@ void FakePlatform::WriteErrorLine(std::string_view line) { Stderr += std::string
 
 void FakePlatform::WriteInformation(std::string_view text) { Stdout += text; }
 
+uint8_t* FakePlatform::AllocateWorkspace(size_t bytes) {
+  return RefuseWorkspace ? nullptr : Platform::AllocateWorkspace(bytes);
+}
+
 void FakePlatform::ReportUntrappedFailure(const RuntimeFailure& failure) {
   Stderr += "vacant: " + failure.Detail + " (failure " + std::to_string(failure.Number) + ")\n";
 }

@@ -102,6 +102,7 @@ class FakePlatform : public Platform {
   int32_t Pool = kFarPoolBytes;
   bool RefuseAllocation = false;
   bool RefuseFree = false;
+  bool RefuseWorkspace = false;  // the sort's working memory at reservation
   // Called before every run-time service with its name; may throw RuntimeFailure.
   std::function<void(std::string_view service)> ServiceHook;
 
@@ -135,6 +136,7 @@ class FakePlatform : public Platform {
   int32_t ResizeFarPool(int32_t delta_bytes) override;
   uint8_t* AllocateParagraphs(uint32_t paragraphs, uint32_t& largest) override;
   bool FreeParagraphs(uint8_t* block) override;
+  uint8_t* AllocateWorkspace(size_t bytes) override;
   void ReportUntrappedFailure(const RuntimeFailure& failure) override;
   void WriteErrorLine(std::string_view line) override;
   void WriteInformation(std::string_view text) override;

@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 
 #include "platform/dos_path.h"
 #include "platform/drive_map.h"
@@ -131,7 +132,13 @@ int HostDosFileSystem::OpenRead(std::string_view dos_path, int& handle) {
     return ECodeForErrno(error_number);
   }
   fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
-  *free_slot = OpenHandle{fd, 0};
+  *free_slot = OpenHandle{};
+  free_slot->Fd = fd;
+  free_slot->Opened = ++opened_;
+  free_slot->SizeSeen = info.st_size;
+  // Only a regular file's short read means its end; without the memory every
+  // read simply goes to the file.
+  if (S_ISREG(info.st_mode)) free_slot->Window.reset(new (std::nothrow) uint8_t[kWindowBytes]);
   handle = kFirstHandle + static_cast<int>(free_slot - handles_.begin());
   return 0;
 }
@@ -149,6 +156,13 @@ int HostDosFileSystem::CloseHandle(int handle) {
 int HostDosFileSystem::FileSize(int handle, int64_t& size) {
   OpenHandle* open = Find(handle);
   if (open == nullptr) return kInvalidHandle;
+  // A window that met the end of the file knows its size as the file had it
+  // then, no older than the bytes the window serves.
+  if (open->WindowHoldsEnd && (open->WindowLength > 0 || open->WindowStart == 0)) {
+    size = open->WindowStart + open->WindowLength;
+    open->Pointer = 0;
+    return 0;
+  }
   struct stat info {};
   if (fstat(open->Fd, &info) != 0) return ECodeForErrno(errno);
   size = info.st_size;
@@ -156,11 +170,48 @@ int HostDosFileSystem::FileSize(int handle, int64_t& size) {
   return 0;
 }
 
+bool HostDosFileSystem::Refill(OpenHandle& open, int64_t position) {
+  open.WindowLength = 0;
+  open.WindowHoldsEnd = false;
+  for (OpenHandle& later : handles_) {
+    if (later.Fd >= 0 && later.Opened > open.Opened) {
+      later.WindowLength = 0;
+      later.WindowHoldsEnd = false;
+    }
+  }
+  // Lookups come in any order: a file the window can hold is read whole.
+  const int64_t start = open.SizeSeen <= kWindowBytes ? 0 : position;
+  ssize_t read_bytes;
+  do {
+    read_bytes = pread(open.Fd, open.Window.get(), kWindowBytes, static_cast<off_t>(start));
+  } while (read_bytes < 0 && errno == EINTR);
+  if (read_bytes < 0) return false;
+  open.WindowStart = start;
+  open.WindowLength = static_cast<uint32_t>(read_bytes);
+  open.WindowHoldsEnd = open.WindowLength < kWindowBytes;
+  if (open.WindowHoldsEnd) open.SizeSeen = start + read_bytes;
+  return true;
+}
+
 int HostDosFileSystem::ReadAt(int handle, int64_t position, uint8_t* buffer, uint32_t count,
                               uint32_t& got) {
   OpenHandle* open = Find(handle);
   if (open == nullptr) return kInvalidHandle;
   const int64_t at = position < 0 ? open->Pointer : position;
+  auto held = [&] {
+    return open->WindowLength > 0 && at >= open->WindowStart &&
+           at + count <= open->WindowStart + open->WindowLength;
+  };
+  if (open->Window != nullptr && count > 0 && count <= kWindowBytes) {
+    if (!held()) Refill(*open, at);
+    if (held()) {
+      std::memcpy(buffer, open->Window.get() + (at - open->WindowStart), count);
+      got = count;
+      open->Pointer = at + count;
+      return 0;
+    }
+  }
+  // A short read or an error: the exact read, now, says what the file holds.
   ssize_t read_bytes;
   do {
     read_bytes = pread(open->Fd, buffer, count, static_cast<off_t>(at));

@@ -146,6 +146,87 @@ TEST_F(HostFilesTest, ReadsAtPositionAndPointer) {
   EXPECT_EQ(Files().CloseHandle(handle), 0);
 }
 
+// Bytes of an open file as ReadAt gives them: "" when the read came back empty.
+std::string ReadBytes(HostDosFileSystem& files, int handle, int64_t position, uint32_t count) {
+  std::string buffer(count, '\0');
+  uint32_t got = 99;
+  EXPECT_EQ(files.ReadAt(handle, position, reinterpret_cast<uint8_t*>(buffer.data()), count, got),
+            0);
+  buffer.resize(got);
+  return buffer;
+}
+
+TEST_F(HostFilesTest, EndOfAGrowingFileIsReadAtOnce) {
+  Write("data.dat", "0123456789");
+  int handle = 0;
+  ASSERT_EQ(Files().OpenRead("DATA.DAT", handle), 0);
+  EXPECT_EQ(ReadBytes(Files(), handle, 0, 4), "0123");
+  EXPECT_EQ(ReadBytes(Files(), handle, 8, 4), "89");
+  Write("data.dat", "0123456789ABCD");
+  EXPECT_EQ(ReadBytes(Files(), handle, 8, 4), "89AB");
+  EXPECT_EQ(ReadBytes(Files(), handle, 12, 4), "CD");
+  int64_t size = 0;
+  EXPECT_EQ(Files().FileSize(handle, size), 0);
+  EXPECT_EQ(size, 14);
+  // Cut short: bytes the window holds still serve, as a rewrite within it
+  // would; the first read past them meets the new end at once.
+  Write("data.dat", "01234");
+  EXPECT_EQ(ReadBytes(Files(), handle, 2, 4), "2345");
+  EXPECT_EQ(ReadBytes(Files(), handle, 12, 4), "");
+  EXPECT_EQ(ReadBytes(Files(), handle, 2, 4), "234");
+  EXPECT_EQ(ReadBytes(Files(), handle, 4, 4), "4");
+  EXPECT_EQ(Files().CloseHandle(handle), 0);
+}
+
+// Two files as ALLFILES.DAT and FILEAREA.DAT are read: the one opened later is
+// looked up under the first, so a refill of the first drops the second's
+// window, and not the other way round.
+TEST_F(HostFilesTest, RefillDropsTheWindowsOfFilesOpenedLater) {
+  Write("records.dat", "record-1");
+  Write("areas.dat", "area-1");
+  int records = 0, areas = 0;
+  ASSERT_EQ(Files().OpenRead("RECORDS.DAT", records), 0);
+  ASSERT_EQ(Files().OpenRead("AREAS.DAT", areas), 0);
+  EXPECT_EQ(ReadBytes(Files(), records, 0, 6), "record");
+  EXPECT_EQ(ReadBytes(Files(), areas, 0, 6), "area-1");
+
+  // Rewritten in place: within the windows the bytes read before still serve.
+  Write("records.dat", "RECORD-2");
+  Write("areas.dat", "AREA-2");
+  EXPECT_EQ(ReadBytes(Files(), areas, 0, 6), "area-1");
+  EXPECT_EQ(ReadBytes(Files(), records, 6, 2), "-1");
+
+  // The areas' refill (beyond their end) leaves the records' window alone.
+  EXPECT_EQ(ReadBytes(Files(), areas, 100, 6), "");
+  EXPECT_EQ(ReadBytes(Files(), records, 0, 6), "record");
+  EXPECT_EQ(ReadBytes(Files(), areas, 0, 6), "AREA-2");
+
+  // The records' refill drops the areas' window: the next lookup reads anew.
+  Write("areas.dat", "AREA-3");
+  EXPECT_EQ(ReadBytes(Files(), areas, 0, 6), "AREA-2");
+  EXPECT_EQ(ReadBytes(Files(), records, 100, 6), "");
+  EXPECT_EQ(ReadBytes(Files(), areas, 0, 6), "AREA-3");
+  EXPECT_EQ(ReadBytes(Files(), records, 0, 8), "RECORD-2");
+  EXPECT_EQ(Files().CloseHandle(areas), 0);
+  EXPECT_EQ(Files().CloseHandle(records), 0);
+}
+
+TEST_F(HostFilesTest, ReadsBeyondTheWindowComeFromTheFile) {
+  std::string bytes(HostDosFileSystem::kWindowBytes * 2 + 100, ' ');
+  for (size_t k = 0; k < bytes.size(); ++k) bytes[k] = static_cast<char>('a' + k % 23);
+  Write("big.dat", bytes);
+  int handle = 0;
+  ASSERT_EQ(Files().OpenRead("BIG.DAT", handle), 0);
+  const uint32_t window = HostDosFileSystem::kWindowBytes;
+  for (const auto& [position, count] :
+       {std::pair<int64_t, uint32_t>{0, 400}, {window - 200, 400}, {window + 1, window + 50},
+        {2 * window - 10, 400}, {17, 3}}) {
+    SCOPED_TRACE(::testing::Message() << position << " " << count);
+    EXPECT_EQ(ReadBytes(Files(), handle, position, count), bytes.substr(position, count));
+  }
+  EXPECT_EQ(Files().CloseHandle(handle), 0);
+}
+
 TEST_F(HostFilesTest, CountsAsFindFirstDoes) {
   for (const char* name : {"alpha.dat", "beta.dat", "Gamma.DAT", ".hidden.dat", "readme"})
     Write(name, "x");
