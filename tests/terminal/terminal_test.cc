@@ -33,6 +33,7 @@ struct PaneSetup {
   int Columns = 80;
   int Rows = 25;
   bool SampleBoard = true;
+  std::string BoardOptions;  // for vacant-mkboard, before its folder
   std::string Environment = "TERM=xterm-256color LANG=C.UTF-8";
   std::string Command = "VACANT";
   std::string Prelude;
@@ -54,8 +55,9 @@ class PaneRun {
     // The server's socket is made in the run's directory and goes with it:
     // tmux leaves its socket behind when the server is killed.
     socket_ = dir + "/tmux.socket";
-    if (setup.SampleBoard &&
-        RunCommand(std::string("'") + VACANT_MKBOARD + "' '" + dir + "' >/dev/null").Status != 0)
+    if (setup.SampleBoard && RunCommand(std::string("'") + VACANT_MKBOARD + "' " +
+                                        setup.BoardOptions + " '" + dir + "' >/dev/null")
+                                     .Status != 0)
       return;
     // The sample board is dir/wc30 with dir as C:; DIR in a command is the board's folder.
     board_ = setup.SampleBoard ? dir + "/wc30" : dir;
@@ -311,11 +313,13 @@ TEST(Terminal, SampleBoardIsDrawnInPlaceWithThePromptBelowTheFrame) {
 
 // The stage in progress while ALLFILES.DAT is read slowly: its reads after
 // the first (the header, read before the scan) are held back 0.3 seconds
-// each, seven of them.
+// each, seven of them. The board is large enough to need that many reads
+// with the file service's read-ahead.
 TEST(Terminal, ScreenKeepsUpWhileTheBoardIsRead) {
   REQUIRE_TOOL("tmux");
   REQUIRE_TOOL("strace");
   PaneSetup setup;
+  setup.BoardOptions = "--records 8000 --undescribed 100";
   // A sanitizer build's leak check cannot run under ptrace.
   setup.Environment += " ASAN_OPTIONS=detect_leaks=0";
   setup.Command =
