@@ -42,17 +42,7 @@ make_board() {  # RECORDS LENGTH SELECTED
   cat "$board/ALLFILES.DAT" > /dev/null  # a warm cache for every figure
 }
 
-# The program still pauses a second after sorting when nobody watches the
-# screen? Then the same program with a clock that does not wait is timed.
-make_board 10000 400 0
 program="$vacant"
-start=$(date +%s%N)
-(cd "$board" && "$vacant" /PATH > /dev/null) || true
-if [ $(( ($(date +%s%N) - start) / 1000000 )) -ge 500 ]; then
-  program="$bin/vacant_no_wait"
-  echo "note: this build pauses 1 s after sorting even with no reader; timing vacant_no_wait," \
-       "the same program with a clock that does not wait"
-fi
 
 median_ms() {  # CSV_FILE ROW (1-based data row): hyperfine's median in ms
   awk -F, -v row="$2" 'NR == row + 1 { printf "%.2f", $4 * 1000 }' "$1"
@@ -95,11 +85,6 @@ calls=$(awk '$1 == "total" { print $2 }' "$work/calls.txt")
 preads=$(awk '$1 == "pread64" { print $2 }' "$work/calls.txt")
 echo "System calls, 100,000 records, 13,048 selected: $calls ($preads pread64)" \
      "- at most 1,000: $(verdict "$calls" 1000)"
-if [ "$program" != "$vacant" ]; then
-  (cd "$board" && strace -c -f -U name,calls -o "$work/calls-real.txt" "$vacant" /PATH \
-    > /dev/null) || true
-  echo "  (vacant itself, with its pause: $(awk '$1 == "total" { print $2 }' "$work/calls-real.txt"))"
-fi
 
 peak=$("$bin/vacant_peak_memory" "$board" "$vacant" /PATH)
 empty=$("$bin/vacant_peak_memory" "$board" "$bin/vacant_empty_program")

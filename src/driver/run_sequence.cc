@@ -1,6 +1,6 @@
 #include "driver/run_sequence.h"
 
-#include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <exception>
 #include <new>

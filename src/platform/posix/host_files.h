@@ -30,9 +30,9 @@ class HostDosFileSystem : public DosFileSystem {
  public:
   static constexpr int kFirstHandle = 5;
   static constexpr int kMaxHandles = 20;
-  // Bytes a window holds: 256 KiB reads ALLFILES.DAT in a few hundred calls and
-  // holds 865 areas of FILEAREA.DAT.
-  static constexpr uint32_t kWindowBytes = 256 * 1024;
+  // Bytes a window holds: 128 KiB reads ALLFILES.DAT in a few hundred calls,
+  // holds 432 areas of FILEAREA.DAT, and keeps the run's memory small.
+  static constexpr uint32_t kWindowBytes = 128 * 1024;
   // Bytes the text channel gathers before it writes them out.
   static constexpr size_t kTextBufferBytes = 64 * 1024;
 

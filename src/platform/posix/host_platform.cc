@@ -34,7 +34,7 @@ HostPlatform::HostPlatform(int argc, char** argv, HostOptions options)
 
 HostPlatform::~HostPlatform() {
   Finish();
-  for (auto& [block, bytes] : blocks_) delete[] block;
+  for (auto& [block, bytes] : blocks_) std::free(block);
 }
 
 void HostPlatform::Finish() {
@@ -100,7 +100,10 @@ uint8_t* HostPlatform::AllocateParagraphs(uint32_t paragraphs, uint32_t& largest
   CheckSignal();
   const int64_t bytes = static_cast<int64_t>(paragraphs) * 16;
   uint8_t* block =
-      bytes <= free_dos_bytes_ ? new (std::nothrow) uint8_t[static_cast<size_t>(bytes)]() : nullptr;
+      // calloc: zeroed, yet a large block's pages become resident only when
+      // the store writes them.
+      bytes <= free_dos_bytes_ ? static_cast<uint8_t*>(std::calloc(static_cast<size_t>(bytes), 1))
+                               : nullptr;
   if (block == nullptr) {
     largest = static_cast<uint32_t>(free_dos_bytes_ / 16);
     return nullptr;
@@ -116,7 +119,7 @@ bool HostPlatform::FreeParagraphs(uint8_t* block) {
   auto found = blocks_.find(block);
   if (found == blocks_.end()) return false;
   free_dos_bytes_ += found->second;
-  delete[] found->first;
+  std::free(found->first);
   blocks_.erase(found);
   return true;
 }
