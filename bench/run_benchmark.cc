@@ -1,4 +1,5 @@
-// How fast a whole run is, set beside what reading the same ALLFILES.DAT
+// In-process figures beside scripts/benchmark.sh, which times whole processes:
+// how fast a whole run is, set beside what reading the same ALLFILES.DAT
 // costs at the least, and how much memory a run takes.
 //
 // The board: 100,000 records of 400 bytes, 13,048 of them without a

@@ -1,11 +1,108 @@
 #!/usr/bin/env bash
-# Builds the benchmarks into build-bench/ and runs them: a whole run on a
-# board of 100,000 records beside the pread and cat floors, the sort alone,
-# and peak memory. Options after the script go to Google Benchmark, e.g.
-#   scripts/benchmark.sh --benchmark_filter=Sort
+# Times whole processes on generated boards and says which goal each figure
+# meets. For each board (10,000, 100,000 and 1,000,000 records of 400 bytes,
+# 1,000,000 of 145 bytes; 0, 1,000 and 13,048 of them without a description):
+# "vacant /PATH > /dev/null" beside "cat ALLFILES.DAT > /dev/null" and the
+# ideal program (bench/ideal_scan.cc), medians of hyperfine's runs with a warm
+# cache. Then the system calls of the 100,000-record run (strace -c -f), its
+# peak memory beside an empty C++ program linked the same way, the same run
+# with 0.2 ms added to every pread (a network share, by strace's fault
+# injection), and the sort alone (Google Benchmark).
+#   scripts/benchmark.sh           everything (a few minutes)
+#   scripts/benchmark.sh --quick   the 10,000- and 100,000-record boards only
+# BENCH_DIR sets where the boards are written (default: a new folder in /tmp).
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 "$root/scripts/setup.sh"
-"$root/scripts/build.sh" "$root/build-bench" -DVACANT_BENCHMARKS=ON -DVACANT_TESTS=OFF
-exec "$root/build-bench/bench/vacant_benchmark" --benchmark_repetitions=10 \
-  --benchmark_report_aggregates_only=true "$@"
+need=()
+for tool in hyperfine strace; do command -v "$tool" > /dev/null || need+=("$tool"); done
+if [ ${#need[@]} -gt 0 ]; then
+  SUDO=""
+  [ "$(id -u)" -eq 0 ] || SUDO="sudo"
+  $SUDO apt-get update -qq
+  DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq --no-install-recommends "${need[@]}"
+fi
+cmake -S "$root" -B "$root/build-bench" -G Ninja -DCMAKE_BUILD_TYPE=Release \
+  -DVACANT_BENCHMARKS=ON -DVACANT_TESTS=OFF > /dev/null
+cmake --build "$root/build-bench" --target bench_all > /dev/null
+bin="$root/build-bench/bench"
+vacant="$root/build-bench/vacant"
+
+work="${BENCH_DIR:-$(mktemp -d /tmp/vacant-bench-XXXXXX)}"
+mkdir -p "$work"
+trap 'rm -rf "$work"' EXIT
+board="$work/board"
+
+shapes=("10000 400" "100000 400" "1000000 400" "1000000 145")
+[ "${1:-}" = "--quick" ] && shapes=("10000 400" "100000 400")
+
+make_board() {  # RECORDS LENGTH SELECTED
+  rm -rf "$board" && mkdir -p "$board"
+  "$bin/vacant_bench_board" "$board" "$1" "$2" "$3"
+  cat "$board/ALLFILES.DAT" > /dev/null  # a warm cache for every figure
+}
+
+program="$vacant"
+
+median_ms() {  # CSV_FILE ROW (1-based data row): hyperfine's median in ms
+  awk -F, -v row="$2" 'NR == row + 1 { printf "%.2f", $4 * 1000 }' "$1"
+}
+ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", a / b }'; }
+verdict() {  # VALUE LIMIT
+  awk -v v="$1" -v l="$2" 'BEGIN { if (v <= l) print "met"; else printf "MISSED by %.2f\n", v - l }'
+}
+
+echo
+printf "%-22s %9s %9s %9s %8s %8s  %s\n" "board (records x bytes," "vacant" "cat" "ideal" \
+  "v/cat" "v/ideal" "goal"
+printf "%-22s %9s %9s %9s\n" " selected)" "ms" "ms" "ms"
+for shape in "${shapes[@]}"; do
+  read -r records length <<< "$shape"
+  for selected in 0 1000 13048; do
+    make_board "$records" "$length" "$selected"
+    runs=20
+    [ "$records" -ge 1000000 ] && runs=8
+    (cd "$board" && hyperfine -N -i --warmup 2 --runs "$runs" --export-csv "$work/t.csv" \
+      "$program /PATH" "cat ALLFILES.DAT" "$bin/vacant_ideal_scan ALLFILES.DAT FILEAREA.DAT" \
+      > /dev/null 2>&1)
+    v=$(median_ms "$work/t.csv" 1)
+    c=$(median_ms "$work/t.csv" 2)
+    i=$(median_ms "$work/t.csv" 3)
+    goal=""
+    if [ "$selected" = 13048 ] && [ "$length" = 400 ]; then
+      [ "$records" = 100000 ] && goal="at most 2.0 x cat: $(verdict "$(ratio "$v" "$c")" 2.0)"
+      [ "$records" = 1000000 ] && goal="at most 1.5 x cat: $(verdict "$(ratio "$v" "$c")" 1.5)"
+    fi
+    printf "%-22s %9s %9s %9s %8s %8s  %s\n" "$records x $length, $selected" "$v" "$c" "$i" \
+      "$(ratio "$v" "$c")" "$(ratio "$v" "$i")" "$goal"
+  done
+done
+
+make_board 100000 400 13048
+echo
+(cd "$board" && strace -c -f -U name,calls -o "$work/calls.txt" "$program" /PATH > /dev/null) || true
+calls=$(awk '$1 == "total" { print $2 }' "$work/calls.txt")
+preads=$(awk '$1 == "pread64" { print $2 }' "$work/calls.txt")
+echo "System calls, 100,000 records, 13,048 selected: $calls ($preads pread64)" \
+     "- at most 1,000: $(verdict "$calls" 1000)"
+
+peak=$("$bin/vacant_peak_memory" "$board" "$vacant" /PATH)
+empty=$("$bin/vacant_peak_memory" "$board" "$bin/vacant_empty_program")
+loaded=$("$bin/vacant_peak_memory" "$board" "$bin/vacant_loaded_program")
+extra=$(awk -v p="$peak" -v e="$empty" 'BEGIN { printf "%.2f", (p - e) / 1024 }')
+echo "Peak memory: vacant /PATH $peak KiB, empty C++ program linked the same way $empty KiB" \
+     "($loaded KiB with libstdc++ loaded)"
+echo "  beyond the empty program: $extra MiB - at most 1.50: $(verdict "$extra" 1.5)"
+
+(cd "$board" && hyperfine -N -i --warmup 1 --runs 5 --export-csv "$work/share.csv" \
+  "strace -f -qq -o /dev/null -e trace=pread64 -e inject=pread64:delay_exit=200 $program /PATH" \
+  "strace -f -qq -o /dev/null -e trace=pread64 $program /PATH" > /dev/null 2>&1)
+share=$(median_ms "$work/share.csv" 1)
+traced=$(median_ms "$work/share.csv" 2)
+echo "Network share (0.2 ms added to each of the $preads preads), 100,000 records:" \
+     "$share ms (under strace without the delay: $traced ms) - under 1,000 ms:" \
+     "$(verdict "$share" 999.99)"
+
+echo
+"$bin/vacant_benchmark" --benchmark_filter=Sort --benchmark_repetitions=5 \
+  --benchmark_report_aggregates_only=true 2>/dev/null | grep -E "median|^Benchmark" || true

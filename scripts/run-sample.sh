@@ -1,15 +1,16 @@
 #!/usr/bin/env bash
-# Builds VACANT, writes the sample board into sample/ and runs "vacant /PATH"
-# there; the report is sample/VACANT.RPT.
+# Builds the program and the board tool alone (no tests) into build-run/,
+# writes a sample board shaped as one inside DOSBox (sample/ is its C:
+# drive, the board in C:\WC30) and runs "vacant /PATH" in it as a sysop
+# would: cd sample/wc30 && VACANT_DRIVE_C=sample vacant /PATH.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
-"$root/scripts/setup.sh"
-"$root/scripts/build.sh" "$root/build"
-mkdir -p "$root/sample"
-"$root/build/vacant-mkboard" "$root/sample"
-cd "$root/sample"
+"$root/scripts/setup.sh" --run
+"$root/scripts/build.sh" "$root/build-run" -DVACANT_TESTS=OFF
+"$root/build-run/vacant-mkboard" "$root/sample" > /dev/null
+cd "$root/sample/wc30"
 status=0
-"$root/build/vacant" /PATH "$@" || status=$?
-echo "--- sample/VACANT.RPT (exit status $status) ---"
-cat VACANT.RPT 2>/dev/null | tr -d '\r' | head -40
+VACANT_DRIVE_C="$root/sample" "$root/build-run/vacant" /PATH "$@" || status=$?
+echo "--- sample/wc30/VACANT.RPT (exit status $status) ---"
+iconv -f CP437 -t UTF-8 VACANT.RPT 2>/dev/null | tr -d '\r' | head -40 || true
 exit "$status"

@@ -1,19 +1,36 @@
 #!/usr/bin/env bash
-# Installs what building and testing VACANT needs, from Debian's packages,
-# skipping whatever the machine already has.
+# Installs from Debian's packages what VACANT needs, skipping whatever the
+# machine already has.
+#   scripts/setup.sh --run   building the program and the board tool: CMake, Ninja, g++
+#   scripts/setup.sh         also the tests, fuzzing and benchmarks: GoogleTest, Google
+#                            Benchmark, clang with its sanitizer and fuzzer runtime, tmux,
+#                            DOSBox, NASM, strace and the Debian packaging tools
 set -euo pipefail
 
-need=()
+SUDO=""
+[ "$(id -u)" -eq 0 ] || SUDO="sudo"
+updated=""
 have_pkg() { dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q "install ok installed"; }
-for pkg in cmake ninja-build g++ libgtest-dev libbenchmark-dev clang libclang-rt-14-dev \
-           tmux dosbox nasm; do
-  have_pkg "$pkg" || need+=("$pkg")
-done
-
-if [ ${#need[@]} -gt 0 ]; then
+install_missing() {
+  local need=()
+  for pkg in "$@"; do have_pkg "$pkg" || need+=("$pkg"); done
+  [ ${#need[@]} -gt 0 ] || return 0
   echo "setup: installing ${need[*]}"
-  SUDO=""
-  [ "$(id -u)" -eq 0 ] || SUDO="sudo"
-  $SUDO apt-get update -qq
+  if [ -z "$updated" ]; then
+    $SUDO apt-get update -qq
+    updated=1
+  fi
   DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq --no-install-recommends "${need[@]}"
+}
+
+install_missing cmake ninja-build g++
+[ "${1:-}" = "--run" ] && exit 0
+
+install_missing libgtest-dev libbenchmark-dev clang tmux dosbox nasm strace dpkg-dev
+# The sanitizer and libFuzzer runtime of whichever clang this release has.
+clang_major="$(clang --version | sed -n 's/.*clang version \([0-9][0-9]*\).*/\1/p' | head -1)"
+runtime="libclang-rt-${clang_major}-dev"
+if ! have_pkg "$runtime" && ! apt-cache show "$runtime" > /dev/null 2>&1; then
+  runtime="libclang-rt-dev"
 fi
+install_missing "$runtime"

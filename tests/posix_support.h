@@ -54,14 +54,20 @@ struct Outcome {
 };
 
 // Runs args[0] in cwd (stdin /dev/null, outputs piped, killed past limit) with only PATH=cwd,
-// TZ and the "NAME=value" entries of extra (a PATH one replaces cwd); Status -1 if not started.
+// LANG=C.UTF-8, TZ and the "NAME=value" entries of extra (a PATH or LANG one replaces the
+// default); Status -1 if not started.
 inline Outcome RunProgram(const std::vector<std::string>& args, const std::string& cwd,
                           std::chrono::seconds limit, const std::vector<std::string>& extra = {}) {
   Outcome outcome;
   std::vector<std::string> env_text;
-  bool path_given = false;
-  for (const std::string& e : extra) path_given = path_given || e.rfind("PATH=", 0) == 0;
+  bool path_given = false, lang_given = false;
+  for (const std::string& e : extra) {
+    path_given = path_given || e.rfind("PATH=", 0) == 0;
+    lang_given = lang_given || e.rfind("LANG=", 0) == 0;
+  }
   if (!path_given) env_text.push_back("PATH=" + cwd);
+  // The final screen comes in UTF-8 only where the locale says so.
+  if (!lang_given) env_text.push_back("LANG=C.UTF-8");
   if (const char* tz = std::getenv("TZ")) env_text.push_back(std::string("TZ=") + tz);
   env_text.insert(env_text.end(), extra.begin(), extra.end());
   std::vector<char*> argv, envp;

@@ -1,8 +1,9 @@
-// vacant-mkboard DIR: writes a sample Wildcat board into DIR (MAKEWILD.DAT,
-// FILEAREA.DAT, ALLFILES.DAT) whose database directory is DIR seen as Z:
-// (on Windows, DIR as written: C:\BBS).
-#include <cctype>
+// vacant-mkboard DIR: writes DIR as a DOS C: drive holding a sample Wildcat
+// board in C:\WC30 (DIR/wc30: MAKEWILD.DAT, filearea.dat, allfiles.dat and
+// the area folders under files/), as a board inside DOSBox is laid out.
 #include <cstdio>
+#include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <set>
 #include <string>
@@ -76,52 +77,96 @@ std::vector<vacant::FileRecordContent> SampleRecords() {
   return records;
 }
 
+// A large board for trying the store's limits: records named F0000001.ZIP
+// on, the first `undescribed` of them without a description.
+std::vector<vacant::FileRecordContent> LargeRecords(long records, long undescribed) {
+  std::vector<vacant::FileRecordContent> out;
+  out.reserve(static_cast<size_t>(records));
+  static const uint32_t kAreas[] = {1, 2, 3, 5};
+  for (long i = 1; i <= records; ++i) {
+    char name[16];
+    std::snprintf(name, sizeof name, "F%07ld.ZIP", i);
+    out.push_back({name, i <= undescribed ? "" : "Described file", kAreas[i % 4]});
+  }
+  return out;
+}
+
+int Usage() {
+  std::fprintf(stderr,
+               "usage: vacant-mkboard [--name NAME] [--records N [--undescribed M]] DIR\n"
+               "Writes DIR as a DOS C: drive holding a Wildcat board in C:\\WC30\\ "
+               "(DIR/wc30);\nrun VACANT there with VACANT_DRIVE_C=DIR.\n");
+  return 2;
+}
+
+bool ParseCount(const char* text, long& value) {
+  char* end = nullptr;
+  value = std::strtol(text, &end, 10);
+  return end != text && *end == '\0' && value >= 0 && value <= 10000000;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 2) {
-    std::fprintf(stderr, "usage: vacant-mkboard DIR\n");
+  std::string name = "The Sample Board BBS";
+  long records = -1, undescribed = -1;
+  std::string dir;
+  for (int i = 1; i < argc; ++i) {
+    const std::string arg = argv[i];
+    const bool has_value = i + 1 < argc;
+    if (arg == "--name" && has_value) {
+      name = argv[++i];
+    } else if (arg == "--records" && has_value) {
+      if (!ParseCount(argv[++i], records)) return Usage();
+    } else if (arg == "--undescribed" && has_value) {
+      if (!ParseCount(argv[++i], undescribed)) return Usage();
+    } else if (dir.empty() && !arg.empty() && arg[0] != '-') {
+      dir = arg;
+    } else {
+      return Usage();
+    }
+  }
+  if (dir.empty() || (undescribed >= 0 && records < 0)) return Usage();
+  if (name.size() > vacant::layout::kBoardNameMax) {
+    std::fprintf(stderr, "vacant-mkboard: a board name holds at most %zu characters\n",
+                 vacant::layout::kBoardNameMax);
     return 2;
   }
-  std::string dir = argv[1];
-#ifdef _WIN32
-  // A Windows path is already the DOS one: C:\BBS gives C:\BBS\.
-  for (char& c : dir)
-    if (c == '/') c = '\\';
-  while (dir.size() > 3 && dir.back() == '\\') dir.pop_back();
-  const bool absolute = dir.size() >= 3 && std::isalpha(static_cast<unsigned char>(dir[0])) &&
-                        dir[1] == ':' && dir[2] == '\\';
-  std::string dos = dir.size() == 3 ? dir : dir + "\\";
-#else
-  while (dir.size() > 1 && dir.back() == '/') dir.pop_back();
-  const bool absolute = !dir.empty() && dir[0] == '/';
-  std::string dos = "Z:" + dir + "/";
-#endif
-  if (!absolute) {
-    std::fprintf(stderr, "vacant-mkboard: give DIR as an absolute path\n");
-    return 2;
-  }
-  for (char& c : dos)
-    if (c == '/') c = '\\';
-  if (dos.size() > vacant::layout::kDatabaseDirMax) {
-    std::fprintf(stderr,
-                 "vacant-mkboard: %s is %zu characters as a DOS path; MAKEWILD.DAT holds %zu\n",
-                 dos.c_str(), dos.size(), vacant::layout::kDatabaseDirMax);
-    return 2;
-  }
-  vacant::BoardConfig config{"The Sample Board BBS", dos};
-  std::vector<vacant::AreaContent> areas = {{"C:\\BBS\\FILES\\UTIL\\"},
-                                            {"c:\\bbs\\files\\games\\"},
-                                            {"C:\\BBS\\FILES\\COMM\\"},
-                                            {""},
-                                            {"C:\\BBS\\FILES\\NEW\\"}};
-  const bool ok = WriteFile(dir + "/MAKEWILD.DAT", vacant::MakewildBytes(config)) &&
-                  WriteFile(dir + "/FILEAREA.DAT", vacant::FileareaBytes(areas)) &&
-                  WriteFile(dir + "/ALLFILES.DAT", vacant::AllfilesBytes(400, SampleRecords()));
-  if (!ok) {
-    std::fprintf(stderr, "vacant-mkboard: cannot write into %s\n", dir.c_str());
+  if (undescribed < 0) undescribed = records;
+  if (undescribed > records) undescribed = records;
+
+  namespace fs = std::filesystem;
+  std::error_code error;
+  const fs::path drive = fs::absolute(dir, error);
+  // The board as most live today: C:\WC30 inside DOSBox, lower-case host
+  // names for some of its files and folders.
+  const fs::path board = drive / "wc30";
+  for (const char* area : {"files/util", "files/games", "files/comm", "files/new"})
+    if (!error) fs::create_directories(board / area, error);
+  if (error) {
+    std::fprintf(stderr, "vacant-mkboard: cannot make %s: %s\n", board.c_str(),
+                 error.message().c_str());
     return 1;
   }
-  std::printf("sample board written to %s (database directory %s)\n", dir.c_str(), dos.c_str());
+  vacant::BoardConfig config{name, "C:\\WC30\\"};
+  std::vector<vacant::AreaContent> areas = {{"C:\\WC30\\FILES\\UTIL\\"},
+                                            {"c:\\wc30\\files\\games\\"},
+                                            {"C:\\WC30\\FILES\\COMM\\"},
+                                            {""},
+                                            {"C:\\WC30\\FILES\\NEW\\"}};
+  const std::vector<vacant::FileRecordContent> content =
+      records < 0 ? SampleRecords() : LargeRecords(records, undescribed);
+  const std::string at = board.string() + "/";
+  const bool ok = WriteFile(at + "MAKEWILD.DAT", vacant::MakewildBytes(config)) &&
+                  WriteFile(at + "filearea.dat", vacant::FileareaBytes(areas)) &&
+                  WriteFile(at + "allfiles.dat", vacant::AllfilesBytes(400, content));
+  if (!ok) {
+    std::fprintf(stderr, "vacant-mkboard: cannot write into %s\n", board.c_str());
+    return 1;
+  }
+  std::printf(
+      "sample board written to %s (C:\\WC30\\ with C: = %s); run it with\n"
+      "  cd '%s' && VACANT_DRIVE_C='%s' vacant /PATH\n",
+      board.c_str(), drive.c_str(), board.c_str(), drive.c_str());
   return 0;
 }

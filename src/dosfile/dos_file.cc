@@ -80,8 +80,10 @@ void LocateFile(Platform& host, const std::string& FileSpec, int16_t Attribute,
     std::string candidate = directory;
     if (candidate.empty() || candidate.back() != '\\') candidate += '\\';
     candidate += name;
-    // Entries that do not fit the caller's text or the candidate buffer are passed over.
-    const bool fits = directory.size() + 1 <= DirText.size() && candidate.size() + 2 <= kCandidateRoom;
+    // Entries that do not fit the caller's text or the candidate buffer, and
+    // those on no drive (no DOS form), are passed over.
+    const bool fits = !directory.empty() && directory.size() + 1 <= DirText.size() &&
+                      candidate.size() + 2 <= kCandidateRoom;
     if (fits && found(candidate)) {
       WriteResult(DirText, directory);
       ECode = 0;

@@ -1,10 +1,20 @@
 // VACANT: lists the files of a Wildcat 3.x board that have no description.
+#include <string>
+
 #include "driver/run_sequence.h"
 #include "platform/host.h"
 
 int main(int argc, char** argv) {
-  vacant::HostPlatform host(argc, argv);
-  const int exit_status = vacant::RunVacant(host);
-  host.Finish();
-  return exit_status;
+  try {
+    vacant::HostPlatform host(argc, argv);
+    std::string error_line;
+    const int exit_status = vacant::RunVacant(host, error_line);
+    // The screen first (restored, or dumped when not drawn live), then the line.
+    host.Finish();
+    if (!error_line.empty()) host.WriteErrorLine(error_line);
+    return exit_status;
+  } catch (...) {
+    // Only the host's own set-up can fail here, before any screen.
+    return vacant::status::kBeforeTrap;
+  }
 }

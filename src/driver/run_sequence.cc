@@ -1,15 +1,18 @@
 #include "driver/run_sequence.h"
 
-#include <cmath>
+#include <cstdint>
 #include <cstdio>
+#include <exception>
+#include <new>
+#include <optional>
 
 #include "dosfile/dos_file.h"
-#include "run/screen_display.h"
-#include "run/record_store.h"
 #include "farstore/sort.h"
-#include "run/error_screens.h"
 #include "output/writer.h"
 #include "platform/dos_path.h"
+#include "run/error_screens.h"
+#include "run/record_store.h"
+#include "run/screen_display.h"
 #include "wildcat/data_files.h"
 #include "wildcat/scan.h"
 
@@ -18,6 +21,32 @@ namespace vacant {
 namespace {
 
 constexpr size_t kDirectoryRoom = 67;
+
+constexpr std::string_view kVersionLine = "VACANT 1.10, for Wildcat 3.x BBS data files";
+
+constexpr std::string_view kUsageText =
+    "Usage: vacant [/PATH] [/AUTO]\n"
+    "\n"
+    "Lists the files of a Wildcat 3.x board whose description is empty, blank or\n"
+    "\"DROPPED CARRIER\", sorted by name. Run it in the board's directory (where\n"
+    "MAKEWILD.DAT and FILEAREA.DAT are), or with them in a PATH directory.\n"
+    "\n"
+    "  (no option)  the report VACANT.RPT, file names only\n"
+    "  /PATH        the report with each file's area directory before its name\n"
+    "  /AUTO        the batch file VACANT.BAT, one INSCRIBE line per file (implies /PATH)\n"
+    "\n"
+    "The output goes to the current directory, replacing an old one only when complete.\n"
+    "\n"
+    "Drives: VACANT_DRIVE_<letter>=<host folder> maps a DOS drive, e.g. for a board in\n"
+    "DOSBox after \"mount c /home/bbs/dosc\": VACANT_DRIVE_C=/home/bbs/dosc. C: and Z:\n"
+    "are the host root / unless set; a variable set to \"\" leaves its drive unmapped.\n"
+    "\n"
+    "Exit status: 0 complete; 1 output written but not every file listed; 2 a data\n"
+    "file not located; 3 a file or store error (ECode) or an invalid data file; 4 a\n"
+    "run-time failure; 5 a failure before the run could start; 128+N signal N.\n"
+    "Every status but 0 also writes one line beginning \"vacant: \" on standard error.\n"
+    "\n"
+    "  --help, -h, /?   this text        --version, -V   the version\n";
 
 void ReadOptions(RunState& s) {
   s.CommandTail = TrimBlanks(AsciiUpper(s.Host.CommandLineText()));
@@ -47,19 +76,40 @@ void Status(RunState& s, int16_t colour, int row, std::string_view text) {
   ShowOnRow(s, row, text);
 }
 
-// What the run could not list is said on the screen and in the exit status.
+// What the run could not list is said on the screen, on standard error and
+// in the exit status.
 int ShowShortfall(RunState& s) {
   int exit_status = status::kComplete;
+  std::string reason;
   if (s.UnsafeEntries > 0) {
     Status(s, 15, 15, NumberText(s.UnsafeEntries) + " ENTRIES WITH UNSAFE NAMES LEFT OUT");
     exit_status = status::kIncomplete;
+    reason = std::to_string(s.UnsafeEntries) + " entries left out of " + s.OutputName +
+             " for names INSCRIBE cannot be given safely:";
+    for (size_t i = 0; i < s.UnsafeNames.size(); ++i)
+      reason += (i == 0 ? " \"" : ", \"") + s.UnsafeNames[i] + "\"";
+    if (s.UnsafeEntries > static_cast<int32_t>(s.UnsafeNames.size()))
+      reason += " and " + std::to_string(s.UnsafeEntries - s.UnsafeNames.size()) + " more";
   }
   if (s.StoreFull) {
-    Status(s, 15, 16, "STORE FULL AT" + NumberText(s.EntryCount) +
-                          " FILES - DESCRIBE THESE AND RUN AGAIN");
+    Status(s, 15, 16,
+           "STORE FULL AT" + NumberText(s.EntryCount) + " FILES - DESCRIBE THESE AND RUN AGAIN");
     exit_status = status::kIncomplete;
+    if (!reason.empty()) reason += "; ";
+    reason += "the store filled at " + std::to_string(s.EntryCount) + " files: " + s.OutputName +
+              " lists those " + std::to_string(s.EntryCount) +
+              "; describe them and run again for the rest";
   }
+  s.HostReason = reason;
   return exit_status;
+}
+
+// "--help", "-h", "/?": the usage; "--version", "-V": the version line.
+std::optional<std::string> InformationFor(std::string_view command_line) {
+  const std::string whole = AsciiUpper(command_line);
+  if (whole == "--HELP" || whole == "-H" || whole == "/?") return std::string(kUsageText);
+  if (whole == "--VERSION" || whole == "-V") return std::string(kVersionLine) + "\n";
+  return std::nullopt;
 }
 
 }  // namespace
@@ -85,13 +135,20 @@ std::string LocateDataFile(RunState& s, const std::string& name) {
     LocateFile(s.Host, name + '\0', attribute::kNormal, buffer, ECode);
   }
   buffer = TrimTrailingBlanks(AsciiUpper(buffer));
-  if (buffer.empty()) FullErrorScreen(s, 0);
+  if (buffer.empty()) {
+    s.HostReason = name + " is neither in the current directory nor in a PATH directory (" +
+                   s.Host.Files().HostTerms(name) + ")";
+    FullErrorScreen(s, 0);
+  }
   const std::string prefix = std::string(1, static_cast<char>((drive & 0xFF) + 64)) + ":\\";
   if (buffer.compare(1, 2, ":\\") != 0) buffer = prefix + buffer;
   buffer.back() = '\\';
   work = buffer + name;
   CountFiles(s.Host, work + '\0', count);
-  if (count == 0) FullErrorScreen(s, 0);
+  if (count == 0) {
+    s.HostReason = "unable to locate " + s.Host.Files().HostTerms(work);
+    FullErrorScreen(s, 0);
+  }
   return work;
 }
 
@@ -127,7 +184,11 @@ void RunSequence(RunState& s) {
   if (s.AnyStored) {
     int16_t ECode = 0;
     StoreSort(s.Store, s.EntryCount, 1, 0, 1, 12, ECode);
-    if (ECode > 0) ECodeErrorScreen(s, ECode);
+    if (ECode > 0) {
+      s.HostReason = "sorting the" + NumberText(s.EntryCount) + " entries failed (ECode" +
+                     NumberText(ECode) + ")";
+      ECodeErrorScreen(s, ECode);
+    }
   }
   s.WaitCount = 1;
   TimedWait(s);
@@ -146,36 +207,99 @@ namespace {
 
 // A failure while the run is already ending: no second screen and no further
 // console call, but the data files are still closed.
-int EndAtOnce(RunState& s) {
+int EndAtOnce(RunState& s, std::string_view detail) {
   CloseDataHandles(s);
+  if (s.HostReason.empty())
+    s.HostReason = "a failure while the run was ending: " + std::string(detail);
+  return status::kTrapped;
+}
+
+std::string FailureReason(const RunState& s, int number, std::string_view detail) {
+  return s.FailureMessage + ": " + std::string(detail.empty() ? "run-time failure" : detail) +
+         " (failure " + std::to_string(number) + ")";
+}
+
+int RunOnce(Platform& host, RunState& s) {
+  try {
+    try {
+      try {
+        if (std::optional<std::string> text = InformationFor(host.CommandLineText())) {
+          host.WriteInformation(*text);
+          return status::kComplete;
+        }
+        RunSequence(s);
+      } catch (const RuntimeFailure& failure) {
+        if (s.Ending) return EndAtOnce(s, failure.Detail);
+        if (!s.TrapArmed) {
+          host.ReportUntrappedFailure(failure);
+          return status::kBeforeTrap;
+        }
+        // Number 0 means "no failure" to the screen, so a failure always counts.
+        const int number = failure.Number > 0 ? failure.Number : failure::kPathOrFileAccess;
+        s.HostReason = FailureReason(s, number, failure.Detail);
+        FullErrorScreen(s, number);
+      } catch (const std::bad_alloc&) {
+        if (s.Ending) return EndAtOnce(s, "out of memory");
+        s.HostReason = FailureReason(s, failure::kOutOfMemory, "out of memory");
+        FullErrorScreen(s, failure::kOutOfMemory);
+      } catch (const std::exception& error) {
+        // Nothing else is meant to leave a stage; it still ends on a screen.
+        if (s.Ending) return EndAtOnce(s, error.what());
+        s.HostReason = FailureReason(s, failure::kOutOfMemory, error.what());
+        FullErrorScreen(s, failure::kOutOfMemory);
+      }
+    } catch (const RunEnded& end) {
+      return end.Status;
+    } catch (const RuntimeFailure& failure) {
+      // A failure inside an error screen or the common exit.
+      return EndAtOnce(s, failure.Detail);
+    } catch (const std::exception& error) {
+      return EndAtOnce(s, error.what());
+    }
+  } catch (const RunInterrupted& interrupt) {
+    // An output not yet complete is dropped (a host whose services refuse
+    // now drops it when it ends).
+    try {
+      host.DiscardFiles();
+      CloseDataHandles(s);
+    } catch (...) {
+    }
+    s.HostReason = "interrupted by signal " + std::to_string(interrupt.Signal) + "; " +
+                   (s.OutputName.empty() ? std::string("no output") : s.OutputName) +
+                   " is as it was before the run";
+    return 128 + interrupt.Signal;
+  }
   return status::kTrapped;
 }
 
 }  // namespace
 
-int RunVacant(Platform& host) {
-  RunState s(host);
+int RunVacant(Platform& host, std::string& error_line) {
+  error_line.clear();
   try {
-    try {
-      RunSequence(s);
-    } catch (const RuntimeFailure& failure) {
-      if (s.Ending) return EndAtOnce(s);
-      if (!s.TrapArmed) {
-        host.ReportUntrappedFailure(failure);
-        return status::kBeforeTrap;
-      }
-      // Number 0 means "no failure" to the screen, so a failure always counts.
-      FullErrorScreen(s, failure.Number > 0 ? failure.Number : failure::kPathOrFileAccess);
+    RunState s(host);
+    const int exit_status = RunOnce(host, s);
+    if (exit_status != status::kComplete && exit_status != status::kBeforeTrap) {
+      error_line = "vacant: " + (s.HostReason.empty()
+                                     ? "the run ended with status " + std::to_string(exit_status)
+                                     : s.HostReason);
     }
-  } catch (const RunEnded& end) {
-    return end.Status;
-  } catch (const RuntimeFailure&) {
-    // A failure inside an error screen or the common exit.
-    return EndAtOnce(s);
+    return exit_status;
   } catch (const RunInterrupted& interrupt) {
+    error_line = "vacant: interrupted by signal " + std::to_string(interrupt.Signal);
     return 128 + interrupt.Signal;
+  } catch (...) {
+    // Only the run state's own making or unmaking can get here.
+    error_line = "vacant: out of memory before the run could start";
+    return status::kTrapped;
   }
-  return status::kTrapped;
+}
+
+int RunVacant(Platform& host) {
+  std::string error_line;
+  const int exit_status = RunVacant(host, error_line);
+  if (!error_line.empty()) host.WriteErrorLine(error_line);
+  return exit_status;
 }
 
 }  // namespace vacant

@@ -4,12 +4,19 @@
 
 #include <string>
 
-#include "run/run_state.h"
 #include "platform/platform.h"
+#include "run/run_state.h"
 
 namespace vacant {
 
-// Runs the program once on the platform and returns its exit status.
+// Runs the program once on the platform and returns its exit status. A
+// command line of exactly --help, -h or /? (any case) writes the usage
+// instead, --version or -V the version line; either shows no screen and
+// touches no file. Nothing thrown leaves it. error_line gets the line for
+// standard error ("vacant: ..."), "" for status 0 and for a failure the
+// platform reported before the trap was armed.
+int RunVacant(Platform& host, std::string& error_line);
+// The same, writing error_line through the platform at once.
 int RunVacant(Platform& host);
 
 // The stages from start-up to the common exit; ends by throwing RunEnded.

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <vector>
 
 #include "farstore/layout.h"
 
@@ -15,10 +14,54 @@
 // smallest and largest rank cannot stop them. Without this, N equal keys
 // cost N²/2 comparisons (85 million for a full store); the exchanges, and so
 // the order produced, are the same either way.
+//
+// When every window differs (and no text is shorter than the key), the
+// comparison is a strict order of the windows, so the quicksort can only
+// end in the one sorted order: the directory is then written in rank order
+// at once, without the quicksort's steps.
+//
+// All working memory is the store's workspace, taken when the store was
+// reserved: the sort allocates nothing.
 
 namespace vacant {
 
 using namespace store_layout;
+
+namespace {
+
+// One element's key, as the ranking sorts them.
+struct SortKey {
+  uint64_t Prefix;   // the window's first 8 bytes, big-endian: decides most pairs alone
+  uint32_t Locator;  // block × 65,536 + offset, as the element's directory entry had it
+  uint16_t Length;
+  uint16_t Tag;  // the element number, then, once ranked, the rank
+};
+
+constexpr uint32_t kRun = 64;
+
+size_t Align8(size_t bytes) { return (bytes + 7) & ~size_t{7}; }
+
+// Where each table lies in the workspace of a store of entries elements.
+struct WorkspaceLayout {
+  size_t Keys, RankAt, RunMin, RunMax, RunStale, Stack, Total;
+};
+
+WorkspaceLayout LayoutFor(uint32_t entries) {
+  const size_t runs = entries / kRun + 1;
+  WorkspaceLayout at{};
+  at.Keys = 0;
+  at.RankAt = Align8(at.Keys + entries * sizeof(SortKey));
+  at.RunMin = Align8(at.RankAt + runs * kRun * sizeof(uint16_t));
+  at.RunMax = Align8(at.RunMin + runs * sizeof(uint16_t));
+  at.RunStale = Align8(at.RunMax + runs * sizeof(uint16_t));
+  at.Stack = Align8(at.RunStale + runs);
+  at.Total = Align8(at.Stack + (entries + 2) * sizeof(uint16_t));
+  return at;
+}
+
+}  // namespace
+
+size_t SortWorkspaceBytes(uint32_t entries) { return LayoutFor(entries).Total; }
 
 class StoreSorter {
  public:
@@ -43,11 +86,21 @@ class StoreSorter {
   uint8_t ByteAt(const Text& text, uint32_t index) const {
     return index < text.Length ? text.Bytes[index] : ' ';
   }
+  Text TextAt(uint32_t position) const {
+    const DirectoryEntry entry = ReadEntry(base_, position * kEntryBytes);
+    if (entry.Offset == 0) return Text{};
+    return Text{first_block_ + entry.Block * kBlockBytes + entry.Offset, entry.Length};
+  }
+  Text TextOf(const SortKey& key) const { return Text{first_block_ + key.Locator, key.Length}; }
+  uint32_t Width(const Text& text) const { return key_length_ != 0 ? key_length_ : text.Length; }
+  uint64_t PrefixOf(const Text& text) const;
   int CompareWindows(const Text& a, uint32_t width_a, const Text& b, uint32_t width_b) const;
+  int CompareKeys(const SortKey& a, const SortKey& b) const;
   int Compare(uint32_t a, uint32_t b) const;
   void Exchange(uint32_t a, uint32_t b);
-  void RankTexts();
-  void RankShortKeys(const std::vector<uint32_t>& order);
+  // Sorts the keys and numbers their windows; returns how many differ.
+  uint32_t RankTexts();
+  void WriteInRankOrder();
   PivotBounds BoundsFor(uint32_t pivot) const;
   uint32_t ScanUp(uint32_t i, uint32_t j, uint32_t m, const PivotBounds& bounds);
   uint32_t ScanDown(uint32_t i, uint32_t j, uint32_t m, const PivotBounds& bounds);
@@ -68,16 +121,24 @@ class StoreSorter {
   uint32_t key_length_ = 0;
   bool descending_ = false;
 
-  std::vector<Text> texts_;        // by the element number each text had at the start
-  std::vector<uint32_t> text_at_;  // position -> index into texts_
-  std::vector<int32_t> rank_;      // index into texts_ -> rank of its key window
-  std::vector<uint32_t> by_rank_;  // rank -> a text with that window
-  std::vector<int32_t> rank_at_;   // position -> rank of the text there
-  static constexpr uint32_t kRun = 64;
-  std::vector<int32_t> run_min_;  // smallest and largest rank of each run of
-  std::vector<int32_t> run_max_;  // positions, redone when the run is stale
-  std::vector<uint8_t> run_stale_;
+  // In the store's workspace.
+  SortKey* keys_ = nullptr;      // elements 1 to N, sorted by window once ranked
+  uint16_t* rank_at_ = nullptr;  // position -> rank of the text there
+  uint16_t* run_min_ = nullptr;  // smallest and largest rank of each run of
+  uint16_t* run_max_ = nullptr;  // positions, redone when the run is stale
+  uint8_t* run_stale_ = nullptr;
+  uint16_t* stack_ = nullptr;  // stack_[level] is the exclusive end of a range
 };
+
+uint64_t StoreSorter::PrefixOf(const Text& text) const {
+  // Past the window's width the prefix holds 0, below every byte, since a
+  // shorter window that agrees goes first.
+  const uint32_t width = Width(text);
+  uint64_t prefix = 0;
+  for (uint32_t q = 0; q < 8; ++q)
+    prefix = (prefix << 8) | (q < width ? ByteAt(text, key_offset_ + q) : 0u);
+  return prefix;
+}
 
 int StoreSorter::CompareWindows(const Text& a, uint32_t width_a, const Text& b,
                                 uint32_t width_b) const {
@@ -97,14 +158,19 @@ int StoreSorter::CompareWindows(const Text& a, uint32_t width_a, const Text& b,
   return width_a < width_b ? -1 : 1;
 }
 
+int StoreSorter::CompareKeys(const SortKey& a, const SortKey& b) const {
+  if (a.Prefix != b.Prefix) return a.Prefix < b.Prefix ? -1 : 1;
+  const Text text_a = TextOf(a), text_b = TextOf(b);
+  return CompareWindows(text_a, Width(text_a), text_b, Width(text_b));
+}
+
 // Negative: element a goes before b; positive: after; 0: equal. The key
 // length stands in for a's length only.
 int StoreSorter::Compare(uint32_t a, uint32_t b) const {
   if (a == b) return 0;
-  const Text& text_a = texts_[text_at_[a]];
-  const Text& text_b = texts_[text_at_[b]];
-  const uint32_t width_a = key_length_ != 0 ? key_length_ : text_a.Length;
-  return CompareWindows(text_a, width_a, text_b, text_b.Length);
+  const Text text_a = TextAt(a);
+  const Text text_b = TextAt(b);
+  return CompareWindows(text_a, Width(text_a), text_b, text_b.Length);
 }
 
 void StoreSorter::Exchange(uint32_t a, uint32_t b) {
@@ -123,7 +189,6 @@ void StoreSorter::Exchange(uint32_t a, uint32_t b) {
   WriteEntry(base_, position_a, entry_b);
   WriteEntry(base_, position_b, entry_a);
 
-  std::swap(text_at_[a], text_at_[b]);
   if (rank_at_[a] != rank_at_[b]) {
     std::swap(rank_at_[a], rank_at_[b]);
     run_stale_[a / kRun] = 1;
@@ -135,56 +200,35 @@ void StoreSorter::Exchange(uint32_t a, uint32_t b) {
 // the whole text's length from there. Comparing against a pivot only ever
 // reads a prefix of such a window, and texts sharing a prefix have
 // neighbouring ranks, so every scan test becomes a rank bound.
-void StoreSorter::RankTexts() {
-  std::vector<uint32_t> order(last_);
-  for (uint32_t k = 0; k < last_; ++k) order[k] = k + 1;
-  rank_.assign(last_ + 1, 0);
-  by_rank_.clear();
-  if (key_length_ != 0 && key_length_ <= 16) {
-    RankShortKeys(order);
-    return;
-  }
-  auto width = [this](const Text& text) { return key_length_ != 0 ? key_length_ : text.Length; };
-  auto compare = [&](uint32_t x, uint32_t y) {
-    return CompareWindows(texts_[x], width(texts_[x]), texts_[y], width(texts_[y]));
-  };
-  std::sort(order.begin(), order.end(), [&](uint32_t x, uint32_t y) { return compare(x, y) < 0; });
+uint32_t StoreSorter::RankTexts() {
+  std::sort(keys_, keys_ + last_,
+            [this](const SortKey& x, const SortKey& y) { return CompareKeys(x, y) < 0; });
+  uint32_t ranks = 0;
   for (uint32_t k = 0; k < last_; ++k) {
-    if (k == 0 || compare(by_rank_.back(), order[k]) != 0) by_rank_.push_back(order[k]);
-    rank_[order[k]] = static_cast<int32_t>(by_rank_.size() - 1);
+    if (k == 0 || CompareKeys(keys_[k - 1], keys_[k]) != 0) ++ranks;
+    rank_at_[keys_[k].Tag] = static_cast<uint16_t>(ranks - 1);
+    keys_[k].Tag = static_cast<uint16_t>(ranks - 1);
   }
+  return ranks;
 }
 
-// Windows of up to 16 bytes, all of the same width, order as two big-endian
-// numbers; sorting those is several times faster than comparing in place.
-void StoreSorter::RankShortKeys(const std::vector<uint32_t>& order) {
-  struct Key {
-    uint64_t High, Low;
-    uint32_t Text;
-  };
-  std::vector<Key> keys(order.size());
-  for (size_t k = 0; k < order.size(); ++k) {
-    const Text& text = texts_[order[k]];
-    uint64_t half[2] = {0, 0};
-    for (uint32_t q = 0; q < key_length_; ++q) {
-      half[q / 8] |= static_cast<uint64_t>(ByteAt(text, key_offset_ + q)) << (56 - 8 * (q % 8));
+void StoreSorter::WriteInRankOrder() {
+  for (uint32_t k = 0; k < last_; ++k) {
+    const SortKey& key = keys_[k];
+    const uint32_t position = (descending_ ? last_ - k : k + 1) * kEntryBytes;
+    const DirectoryEntry entry{static_cast<uint8_t>(key.Locator >> 16),
+                               static_cast<uint16_t>(key.Locator), key.Length};
+    WriteEntry(base_, position, entry);
+    if (entry.Offset != 0) {
+      uint8_t* record = first_block_ + key.Locator - kRecordHeaderBytes;
+      Write16(record + kReferenceField, static_cast<uint16_t>(position));
     }
-    keys[k] = Key{half[0], half[1], order[k]};
-  }
-  std::sort(keys.begin(), keys.end(), [](const Key& x, const Key& y) {
-    return x.High != y.High ? x.High < y.High : x.Low < y.Low;
-  });
-  for (size_t k = 0; k < keys.size(); ++k) {
-    if (k == 0 || keys[k].High != keys[k - 1].High || keys[k].Low != keys[k - 1].Low) {
-      by_rank_.push_back(keys[k].Text);
-    }
-    rank_[keys[k].Text] = static_cast<int32_t>(by_rank_.size() - 1);
   }
 }
 
 StoreSorter::PivotBounds StoreSorter::BoundsFor(uint32_t pivot) const {
-  const Text& text = texts_[text_at_[pivot]];
-  const int32_t rank = rank_[text_at_[pivot]];
+  const Text text = TextAt(pivot);
+  const int32_t rank = rank_at_[pivot];
   if (key_length_ == 0) return PivotBounds{rank + 1, rank - 1};
 
   // Only the first n window bytes are compared; then K against the pivot's
@@ -193,11 +237,11 @@ StoreSorter::PivotBounds StoreSorter::BoundsFor(uint32_t pivot) const {
   int32_t lo = rank;
   int32_t hi = rank;
   if (n < key_length_) {
-    auto prefix_order = [&](uint32_t r) { return CompareWindows(texts_[by_rank_[r]], n, text, n); };
-    const auto ranks = static_cast<int32_t>(by_rank_.size());
-    int32_t first = 0, count = rank;  // lower bound within [0, rank)
+    // The keys lie in window order, so their n-byte prefixes do too.
+    auto prefix_order = [&](uint32_t k) { return CompareWindows(TextOf(keys_[k]), n, text, n); };
+    uint32_t first = 0, count = last_;  // the first key not before the pivot's prefix
     while (count > 0) {
-      const int32_t half = count / 2;
+      const uint32_t half = count / 2;
       if (prefix_order(first + half) < 0) {
         first += half + 1;
         count -= half + 1;
@@ -205,11 +249,10 @@ StoreSorter::PivotBounds StoreSorter::BoundsFor(uint32_t pivot) const {
         count = half;
       }
     }
-    lo = first;
-    first = rank + 1;
-    count = ranks - first;  // upper bound within (rank, ranks)
+    lo = keys_[first].Tag;
+    count = last_ - first;  // the first key after it
     while (count > 0) {
-      const int32_t half = count / 2;
+      const uint32_t half = count / 2;
       if (prefix_order(first + half) <= 0) {
         first += half + 1;
         count -= half + 1;
@@ -217,7 +260,7 @@ StoreSorter::PivotBounds StoreSorter::BoundsFor(uint32_t pivot) const {
         count = half;
       }
     }
-    hi = first - 1;
+    hi = keys_[first - 1].Tag;
   }
   const bool tie_after = key_length_ > text.Length;
   const bool tie_before = key_length_ < text.Length;
@@ -241,13 +284,13 @@ uint32_t StoreSorter::ScanDown(uint32_t i, uint32_t j, uint32_t m, const PivotBo
 }
 
 void StoreSorter::Run() {
-  // stack[level] is the exclusive end of a range; level 0 is unused.
-  std::vector<uint32_t> stack = {0, last_ + 1};
-  stack.reserve(512);
+  // Each level's range lies inside the one below it, less that one's pivot,
+  // so N levels (level 0 unused) always suffice.
+  stack_[1] = static_cast<uint16_t>(last_ + 1);
   uint32_t level = 1;
   uint32_t left = 1;
   while (level > 0) {
-    uint32_t j = stack[level];
+    uint32_t j = stack_[level];
     uint32_t i = left - 1;
     if (j - left >= 3) {
       const uint32_t m = (i + j) / 2;
@@ -261,25 +304,20 @@ void StoreSorter::Run() {
       }
       if (i > m) --i;
       Exchange(m, i);
-      ++level;
-      if (level == stack.size()) {
-        stack.push_back(i);
-      } else {
-        stack[level] = i;
-      }
+      stack_[++level] = static_cast<uint16_t>(i);
       continue;
     }
     if (j - left == 2) {
       const int order = Compare(left, left + 1);
       if (descending_ ? order < 0 : order > 0) Exchange(left, left + 1);
     }
-    left = stack[level] + 1;
+    left = stack_[level] + 1u;
     --level;
   }
 }
 
 void StoreSorter::Refresh(uint32_t run) {
-  const auto first = rank_at_.begin() + run * kRun;
+  const uint16_t* first = rank_at_ + run * kRun;
   const auto [low, high] = std::minmax_element(first, first + kRun);
   run_min_[run] = *low;
   run_max_[run] = *high;
@@ -334,7 +372,7 @@ int16_t StoreSorter::Sort(int16_t Last, int16_t StoreNumber, int16_t Action, int
                           int16_t KeyLength) {
   if (StoreNumber < 0 || StoreNumber >= FarStore::kStores) return 3;
   const FarStore::StoreDescriptor& store = store_.stores_[StoreNumber];
-  if (store.EntryCount == 0) return 3;
+  if (store.EntryCount == 0 || store.Workspace == nullptr) return 3;
   last_ = static_cast<uint16_t>(Last);
   // Beyond the count the directory ends; refuse rather than read past it.
   if (last_ >= store.EntryCount) return 8;
@@ -346,25 +384,33 @@ int16_t StoreSorter::Sort(int16_t Last, int16_t StoreNumber, int16_t Action, int
   key_length_ = static_cast<uint16_t>(KeyLength);
   descending_ = Action == 2;
 
-  texts_.assign(last_ + 1, Text{});
-  text_at_.resize(last_ + 1);
-  for (uint32_t k = 0; k <= last_; ++k) {
-    text_at_[k] = k;
-    const DirectoryEntry entry = ReadEntry(base_, k * kEntryBytes);
-    if (k > 0 && entry.Offset != 0) {
-      texts_[k] = Text{first_block_ + entry.Block * kBlockBytes + entry.Offset, entry.Length};
-    }
-  }
-  RankTexts();
+  const WorkspaceLayout at = LayoutFor(store.WorkspaceEntries);
+  keys_ = reinterpret_cast<SortKey*>(store.Workspace + at.Keys);
+  rank_at_ = reinterpret_cast<uint16_t*>(store.Workspace + at.RankAt);
+  run_min_ = reinterpret_cast<uint16_t*>(store.Workspace + at.RunMin);
+  run_max_ = reinterpret_cast<uint16_t*>(store.Workspace + at.RunMax);
+  run_stale_ = store.Workspace + at.RunStale;
+  stack_ = reinterpret_cast<uint16_t*>(store.Workspace + at.Stack);
 
-  // Whole runs only: positions beyond N are never inside a scan, so their
-  // filler rank never decides one.
+  bool short_text = false;  // one shorter than the key compares by more than its window
+  for (uint32_t k = 1; k <= last_; ++k) {
+    const DirectoryEntry entry = ReadEntry(base_, k * kEntryBytes);
+    const uint32_t locator = entry.Offset == 0 ? 0 : entry.Block * kBlockBytes + entry.Offset;
+    const uint16_t length = entry.Offset == 0 ? 0 : entry.Length;
+    const Text text{first_block_ + locator, length};
+    keys_[k - 1] = SortKey{PrefixOf(text), locator, length, static_cast<uint16_t>(k)};
+    if (length < key_length_) short_text = true;
+  }
+  // Whole runs only: positions outside 1 to N are never inside a scan, so
+  // their filler rank never decides one.
   const uint32_t runs = last_ / kRun + 1;
-  rank_at_.assign(runs * kRun, 0);
-  for (uint32_t k = 1; k <= last_; ++k) rank_at_[k] = rank_[k];
-  run_min_.assign(runs, 0);
-  run_max_.assign(runs, 0);
-  run_stale_.assign(runs, 1);
+  std::fill(rank_at_, rank_at_ + runs * kRun, 0);
+  const uint32_t ranks = RankTexts();
+  if (ranks == last_ && !short_text) {
+    WriteInRankOrder();
+    return 0;
+  }
+  std::fill(run_stale_, run_stale_ + runs, 1);
   Run();
   return 0;
 }

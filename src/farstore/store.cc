@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "farstore/layout.h"
+#include "farstore/sort.h"
 
 // Layout of one reservation, from its base:
 //   directory   5-byte entries, element k's at byte 5 × k;
@@ -52,6 +53,7 @@ uint8_t* RecordOf(uint8_t* first_block, const DirectoryEntry& entry) {
 FarStore::~FarStore() {
   for (StoreDescriptor& store : stores_) {
     if (store.Base != nullptr) memory_.FreeParagraphs(store.Base);
+    if (store.Workspace != nullptr) memory_.FreeWorkspace(store.Workspace);
   }
 }
 
@@ -72,7 +74,8 @@ int16_t FarStore::Reserve(int16_t StoreNumber, int32_t& Size, int16_t Count) {
   const uint32_t paragraphs = (static_cast<uint32_t>(Size) + kParagraphBytes - 1) / kParagraphBytes;
   if (!ValidStoreNumber(StoreNumber)) return ecode::kBadStore;
   StoreDescriptor& store = stores_[StoreNumber];
-  if (store.Base != nullptr) {
+  const bool held_before = store.Base != nullptr;
+  if (held_before) {
     if (store.ReservedParagraphs < paragraphs) return ecode::kNoMemory;
   } else {
     // No reservation can hold more paragraphs than the 16-bit field counts.
@@ -95,8 +98,21 @@ int16_t FarStore::Reserve(int16_t StoreNumber, int32_t& Size, int16_t Count) {
   if (entries > kMaxEntries) return ecode::kBadCount;
   if (DirectoryAndWorkArea(entries) >= static_cast<uint32_t>(Size)) return ecode::kBadCount;
   store.EntryCount = static_cast<uint16_t>(entries);
+  if (!TakeWorkspace(store)) {
+    store.EntryCount = 0;
+    if (!held_before && memory_.FreeParagraphs(store.Base)) store = StoreDescriptor{};
+    return ecode::kNoMemory;
+  }
   Size = LayOut(store);
   return ecode::kSuccess;
+}
+
+bool FarStore::TakeWorkspace(StoreDescriptor& store) {
+  if (store.Workspace != nullptr && store.WorkspaceEntries >= store.EntryCount) return true;
+  if (store.Workspace != nullptr) memory_.FreeWorkspace(store.Workspace);
+  store.Workspace = memory_.AllocateWorkspace(SortWorkspaceBytes(store.EntryCount));
+  store.WorkspaceEntries = store.Workspace != nullptr ? store.EntryCount : 0;
+  return store.Workspace != nullptr;
 }
 
 int16_t FarStore::Release(int16_t StoreNumber) {
@@ -105,6 +121,7 @@ int16_t FarStore::Release(int16_t StoreNumber) {
   if (store.Base != nullptr && !memory_.FreeParagraphs(store.Base)) {
     return ecode::kReleaseRefused;
   }
+  if (store.Workspace != nullptr) memory_.FreeWorkspace(store.Workspace);
   store = StoreDescriptor{};
   return ecode::kSuccess;
 }

@@ -30,12 +30,15 @@ class FarStore {
   // Size holds the free bytes of the data blocks, or, when the allocator
   // refused, the largest block it had in paragraphs. ECode: 0, -1 unknown
   // action, 1 no memory, 3 bad store, 5 release refused, 6 size 0, 7 count.
+  // The sort's working memory for the store's entries is taken with the
+  // reservation, so a reserved store can always be sorted; when it is refused
+  // the reservation fails with ECode 1 (a block taken by this call is given
+  // back; a block held from before stays, unusable until reserved again).
   void StoreControl(int16_t Action, int16_t StoreNumber, int32_t& Size, int16_t Count,
                     int16_t& ECode);
   // Replaces the element's value with a copy of Text. ECode: 3 bad store,
   // 8 bad element, 10 no room even after compaction (element left empty).
-  void StorePut(int16_t StoreNumber, int16_t ElementNumber, std::string_view Text,
-                int16_t& ECode);
+  void StorePut(int16_t StoreNumber, int16_t ElementNumber, std::string_view Text, int16_t& ECode);
   // Copies the element's value into Text without changing Text's length,
   // filling the rest with blanks; Length gets the bytes taken.
   void StoreGet(int16_t& Length, int16_t StoreNumber, int16_t ElementNumber, std::string& Text,
@@ -55,10 +58,14 @@ class FarStore {
     uint16_t EntryCount = 0;
     uint8_t* Base = nullptr;
     uint8_t* FirstBlock = nullptr;
+    uint8_t* Workspace = nullptr;   // the sort's working memory
+    uint32_t WorkspaceEntries = 0;  // the entry count it was taken for
   };
 
   int16_t Reserve(int16_t StoreNumber, int32_t& Size, int16_t Count);
   int16_t Release(int16_t StoreNumber);
+  // Holds working memory for the store's entries; false when refused.
+  bool TakeWorkspace(StoreDescriptor& store);
   // 0 when the store is usable and the element lies within it, else 3 or 8.
   int16_t CheckElement(int16_t StoreNumber, int16_t ElementNumber) const;
   // Clears directory and work area and writes every block header; returns

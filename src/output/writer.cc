@@ -32,12 +32,21 @@ void PutLine(RunState& s, std::string_view line) {
 
 }  // namespace
 
-std::string ReportSafe(std::string_view text) {
-  std::string out(text);
-  for (char& c : out) {
+namespace {
+
+// Appends text with each control byte written as '?'.
+void AppendReportSafe(std::string& out, std::string_view text) {
+  for (char c : text) {
     const unsigned char b = static_cast<unsigned char>(c);
-    if (b < 32 || b == 127) c = '?';
+    out.push_back(b < 32 || b == 127 ? '?' : c);
   }
+}
+
+}  // namespace
+
+std::string ReportSafe(std::string_view text) {
+  std::string out;
+  AppendReportSafe(out, text);
   return out;
 }
 
@@ -50,6 +59,10 @@ bool BatchSafe(std::string_view text, std::string& escaped) {
     escaped.push_back(c);
   }
   return true;
+}
+
+bool BatchNameSafe(std::string_view name) {
+  return !TrimBlanks(name).empty() && name.find_first_of("\\/:") == std::string_view::npos;
 }
 
 void ReserveLineBuffer(RunState& s) {
@@ -72,6 +85,9 @@ void FlushLineBuffer(RunState& s) {
 }
 
 void WriteOutputFile(RunState& s) {
+  // A failure from the file's creation to its close is the output's own.
+  const std::string reading = s.FailureMessage;
+  s.FailureMessage = "ERROR -- writing: " + s.OutputName;
   s.Host.OpenTextFile(s.OutputName);
   if (s.AutoOption) {
     s.Host.FileWriteLine("ECHO OFF");
@@ -93,20 +109,28 @@ void WriteOutputFile(RunState& s) {
       const std::string_view raw_directory =
           s.PathOption && view.size() > kNameWidth ? TrimTrailingBlanks(view.substr(kNameWidth)) : std::string_view();
       if (s.AutoOption) {
-        // Batch lines are run: a byte that could add a command leaves the entry out.
-        if (!BatchSafe(raw_directory, directory) || !BatchSafe(raw_name, name)) {
+        // Batch lines are run: a byte that could add a command, or a name
+        // that is no single file, leaves the entry out.
+        if (!BatchSafe(raw_directory, directory) || !BatchSafe(raw_name, name) ||
+            !BatchNameSafe(raw_name)) {
           ++s.UnsafeEntries;
+          if (s.UnsafeNames.size() < kUnsafeNamesKept)
+            s.UnsafeNames.push_back(ReportSafe(raw_directory) + ReportSafe(raw_name));
           continue;
         }
-        line = "INSCRIBE " + directory + name;
+        // Built in place: the strings keep their room from entry to entry.
+        line.assign("INSCRIBE ").append(directory).append(name);
       } else {
-        line = ReportSafe(raw_directory) + ReportSafe(raw_name);
+        line.clear();
+        AppendReportSafe(line, raw_directory);
+        AppendReportSafe(line, raw_name);
       }
       PutLine(s, line);
     }
     FlushLineBuffer(s);
   }
   s.Host.CloseFiles();
+  s.FailureMessage = reading;
 }
 
 }  // namespace vacant

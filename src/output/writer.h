@@ -12,11 +12,15 @@ namespace vacant {
 // The buffer is written out once more lines than this wait in it.
 constexpr int16_t kFlushThreshold = 300 - 8;
 
+// How many of the entries left out of VACANT.BAT are kept for standard error.
+constexpr size_t kUnsafeNamesKept = 20;
+
 // Every slot 80 blanks; LineIndex 1.
 void ReserveLineBuffer(RunState& s);
 // Every slot empty; LineIndex 1.
 void ClearLineBuffer(RunState& s);
 // Writes the heading and one line per stored entry, then closes the file.
+// FailureMessage names the output file from its creation to its close.
 void WriteOutputFile(RunState& s);
 // Writes the non-empty slots in order, empties them; LineIndex 1.
 void FlushLineBuffer(RunState& s);
@@ -26,5 +30,7 @@ std::string ReportSafe(std::string_view text);
 // For the batch file: false when a byte could add a command or a line
 // (below 32, 127, | < > &); otherwise the text with each '%' doubled.
 bool BatchSafe(std::string_view text, std::string& escaped);
-
+// For the batch file: false for a name that is blanks only or holds \, / or
+// :, which INSCRIBE would take for a directory, a drive or another path.
+bool BatchNameSafe(std::string_view name);
 }  // namespace vacant

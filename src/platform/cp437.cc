@@ -62,4 +62,21 @@ std::string Cp437ToUtf8(uint8_t byte) {
   return out;
 }
 
+char Cp437ToAscii(uint8_t byte) {
+  if (byte == 0) return ' ';
+  if (byte >= 32 && byte < 127) return static_cast<char>(byte);
+  // The box drawings are the bytes 179 to 218.
+  switch (byte) {
+    case 179:  // single vertical
+    case 186:  // double vertical
+      return '|';
+    case 196:  // single horizontal
+      return '-';
+    case 205:  // double horizontal
+      return '=';
+    default:
+      return byte >= 179 && byte <= 218 ? '+' : '?';
+  }
+}
+
 }  // namespace vacant

@@ -7,7 +7,9 @@
 // (fake_platform.h). Nothing outside src/platform includes a system header.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <new>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -35,6 +37,7 @@ struct RunInterrupted {
 
 // Failure numbers for the host's errors; host_errors.cc maps errno onto them.
 namespace failure {
+constexpr int kOutOfMemory = 7;
 constexpr int kDiskFull = 61;
 constexpr int kPermissionDenied = 70;
 constexpr int kDriveNotReady = 71;
@@ -46,11 +49,11 @@ constexpr int kPathNotFound = 76;
 // Exit statuses of a run.
 namespace status {
 constexpr int kComplete = 0;
-constexpr int kIncomplete = 1;      // output written, not every selected file listed
-constexpr int kNotLocated = 2;      // a data file could not be located
-constexpr int kFileOrStore = 3;     // ECode screen, or a data file that is not valid
-constexpr int kTrapped = 4;         // trapped run-time failure
-constexpr int kBeforeTrap = 5;      // failure before the trap was armed
+constexpr int kIncomplete = 1;   // output written, not every selected file listed
+constexpr int kNotLocated = 2;   // a data file could not be located
+constexpr int kFileOrStore = 3;  // ECode screen, or a data file that is not valid
+constexpr int kTrapped = 4;      // trapped run-time failure
+constexpr int kBeforeTrap = 5;   // failure before the trap was armed
 }  // namespace status
 
 // Size of the far-memory pool the run-time hands the program. 522,268 bytes
@@ -115,8 +118,15 @@ class DosFileSystem {
 
   // The separator of the PATH variable's entries (';' on DOS).
   virtual char PathSeparator() const { return ';'; }
-  // A PATH entry in DOS form ("C:\WC"), as LocateFile reports it.
+  // A PATH entry in DOS form ("C:\WC"), as LocateFile reports it; "" when
+  // no drive holds it, so that the search passes it over.
   virtual std::string PathEntryToDos(std::string_view entry) { return std::string(entry); }
+
+  // For the line on standard error: where a DOS path leads in the host's
+  // terms and, when it leads nowhere, what setting would find it.
+  virtual std::string HostTerms(std::string_view dos_path) { return std::string(dos_path); }
+  // The host's own words for a result code of these calls.
+  virtual std::string ResultText(int result) { return "DOS result " + std::to_string(result); }
 
   // The text file channel: created anew in place of an existing file of the
   // same DOS name. These throw RuntimeFailure; a failed write or close drops
@@ -124,6 +134,14 @@ class DosFileSystem {
   virtual void CreateText(std::string_view dos_name) = 0;
   virtual void WriteText(std::string_view bytes) = 0;
   virtual void CloseText() = 0;
+  // Ends a text file that is not complete: where the host can, the file it
+  // was to replace stays as it was. Never throws.
+  virtual void DiscardText() noexcept {
+    try {
+      CloseText();
+    } catch (const RuntimeFailure&) {
+    }
+  }
 };
 
 // The operating system's memory allocator, in 16-byte paragraphs.
@@ -135,13 +153,17 @@ class MemoryAllocator {
   virtual uint8_t* AllocateParagraphs(uint32_t paragraphs, uint32_t& largest) = 0;
   // Gives a block back; false when refused.
   virtual bool FreeParagraphs(uint8_t* block) = 0;
+  // Working memory of the program's own (not far memory), taken when a store
+  // is reserved and given back with it; nullptr when refused. Its bytes are
+  // not cleared.
+  virtual uint8_t* AllocateWorkspace(size_t bytes) { return new (std::nothrow) uint8_t[bytes]; }
+  virtual void FreeWorkspace(uint8_t* block) { delete[] block; }
 };
 
 // The console and run-time services. The console calls keep the Screen (the
 // one source of truth for what is shown) and let an implementation mirror it.
 class Platform : public MemoryAllocator {
  public:
-
   const Screen& Display() const { return screen_; }
 
   // Console. Row 1 to 25, column 1 to 80; 0 keeps that coordinate.
@@ -156,6 +178,9 @@ class Platform : public MemoryAllocator {
     screen_.NewLine();
   }
   virtual DisplayProbe ProbeDisplay() = 0;
+  // True while someone can see the screen (it is drawn live); the waits and
+  // tones are only for such a reader.
+  virtual bool ScreenHasReader() { return true; }
   // True when a key was waiting; the key is taken and discarded.
   virtual bool PollKey() = 0;
   virtual void PlayTone(int hertz, int ticks) = 0;
@@ -175,6 +200,9 @@ class Platform : public MemoryAllocator {
     Files().WriteText("\r\n");
   }
   virtual void CloseFiles() { Files().CloseText(); }
+  // Closes channel 1 on a run that fails: an output file not yet complete
+  // leaves the old one in place.
+  virtual void DiscardFiles() { Files().DiscardText(); }
 
   // Far-memory pool: resizes by delta (0 asks) and returns the new size.
   virtual int32_t ResizeFarPool(int32_t delta_bytes) = 0;
@@ -184,6 +212,11 @@ class Platform : public MemoryAllocator {
 
   // A failure before the trap is armed: one line on standard error.
   virtual void ReportUntrappedFailure(const RuntimeFailure& failure) = 0;
+  // One line on standard error, after the screen has been restored.
+  virtual void WriteErrorLine(std::string_view line) { (void)line; }
+  // Text for standard output in place of the screen (the usage, the
+  // version): a run that writes it shows no screen.
+  virtual void WriteInformation(std::string_view text) { (void)text; }
 
   [[noreturn]] void EndRun(int exit_status) { throw RunEnded{exit_status}; }
 

@@ -56,17 +56,30 @@ std::string Screen::Text(int row, int first, int last) const {
   return out;
 }
 
-std::string Screen::RenderUtf8() const {
+namespace {
+
+template <typename Show>
+std::string Render(const Screen& screen, Show show) {
   std::string out;
-  for (int r = 1; r <= kRows; ++r) {
-    std::string bytes = RowBytes(r);
+  for (int r = 1; r <= Screen::kRows; ++r) {
+    std::string bytes = screen.RowBytes(r);
     // A NUL cell shows as a blank, so it is trimmed like one.
     size_t end = bytes.find_last_not_of(std::string_view(" \0", 2));
     bytes.resize(end == std::string::npos ? 0 : end + 1);
-    for (char c : bytes) out += Cp437ToUtf8(static_cast<uint8_t>(c));
+    for (char c : bytes) show(static_cast<uint8_t>(c), out);
     out += '\n';
   }
   return out;
+}
+
+}  // namespace
+
+std::string Screen::RenderUtf8() const {
+  return Render(*this, [](uint8_t c, std::string& out) { out += Cp437ToUtf8(c); });
+}
+
+std::string Screen::RenderAscii() const {
+  return Render(*this, [](uint8_t c, std::string& out) { out += Cp437ToAscii(c); });
 }
 
 }  // namespace vacant

@@ -43,6 +43,8 @@ class Screen {
   std::string Text(int row, int first, int last) const;
   // The screen as 25 lines of UTF-8, trailing blanks removed, each ending "\n".
   std::string RenderUtf8() const;
+  // The same with every glyph as plain ASCII (Cp437ToAscii).
+  std::string RenderAscii() const;
 
  private:
   std::array<std::array<ScreenCell, kColumns>, kRows> cells_{};

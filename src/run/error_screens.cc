@@ -44,12 +44,12 @@ void FullErrorScreen(RunState& s, int failure_number) {
     s.MessageLine.clear();
   }
   if (s.SavedFailureNumber > 69) DeviceErrorScreen(s);
-  s.Host.CloseFiles();
+  s.Host.DiscardFiles();
   if (s.SavedFailureNumber != 0)
     ShowOnRow(s, 21, " ++ TRACEBACK:" + NumberText(s.SavedFailureNumber));
   Blank(s, 22, 23);
   ShowOnRow(s, 22, ">>PLEASE WRITE DOWN THE ERROR INFORMATION<<");
-  s.Host.CloseFiles();
+  s.Host.DiscardFiles();
   ShowOnRow(s, 23, " Program will terminate in 15 seconds - or strike any key ");
   Wait(s, 15);
   CommonExit(s, s.SavedFailureNumber != 0 ? status::kTrapped : status::kNotLocated);
@@ -70,7 +70,7 @@ void DeviceErrorScreen(RunState& s) {
   ShowCentred(s);
   if (number >= failure::kPermissionDenied && number <= failure::kDiskMediaError) {
     s.Host.SetColours(7, 0);
-    s.Host.CloseFiles();
+    s.Host.DiscardFiles();
     ShowOnRow(s, 23, "Program will terminate in 15 seconds - or strike any key");
     Wait(s, 15);
   }
@@ -79,6 +79,9 @@ void DeviceErrorScreen(RunState& s) {
 
 void ECodeErrorScreen(RunState& s, int16_t ECode) {
   s.Ending = true;
+  if (s.HostReason.empty())
+    s.HostReason = "ECode error" + NumberText(ECode) + " at element" + NumberText(s.Element) +
+                   " (" + s.FailureMessage + ")";
   Blank(s, 21, 23);
   ShowOnRow(s, 22, "ECode error:" + NumberText(ECode) + ", Element:" + NumberText(s.Element));
   CommonExit(s, status::kFileOrStore);
@@ -96,7 +99,9 @@ void CloseDataHandles(RunState& s) {
 
 void CommonExit(RunState& s, int exit_status) {
   s.Ending = true;
-  s.Host.CloseFiles();
+  // On a normal end the output is closed already; open here, it is not
+  // complete and must not replace the old one.
+  s.Host.DiscardFiles();
   if (s.StoreNumber > 0) {
     int32_t size = 0;
     int16_t ECode = 0;

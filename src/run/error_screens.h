@@ -14,10 +14,11 @@ namespace vacant {
 [[noreturn]] void FullErrorScreen(RunState& s, int failure_number);
 // For saved failure numbers above 69.
 [[noreturn]] void DeviceErrorScreen(RunState& s);
-// "ECode error: n, Element: e" on row 22 and an immediate end.
+// "ECode error: n, Element: e" on row 22 and an immediate end. HostReason,
+// when the caller has not said more, names the ECode and the stage.
 [[noreturn]] void ECodeErrorScreen(RunState& s, int16_t ECode);
-// Closes the output file, releases the store, closes the database and ends
-// the run with exit_status.
+// Closes the output file (discarding one that is not complete), releases the
+// store, closes the database and ends the run with exit_status.
 [[noreturn]] void CommonExit(RunState& s, int exit_status);
 
 // Closes ALLFILES.DAT and FILEAREA.DAT where open, ignoring the outcome.

@@ -1,30 +1,47 @@
 #include "run/record_store.h"
 
-#include <cmath>
+#include <cstdint>
 
 #include "run/error_screens.h"
 
 namespace vacant {
 
+namespace {
+
+// value / divisor rounded to the nearest whole number, halves away from 0;
+// in whole numbers, so the program needs no floating-point library.
+int32_t RoundedQuotient(int32_t value, int32_t divisor) {
+  const int64_t magnitude = value < 0 ? -static_cast<int64_t>(value) : value;
+  const int64_t rounded = (2 * magnitude + divisor) / (2 * divisor);
+  return static_cast<int32_t>(value < 0 ? -rounded : rounded);
+}
+
+}  // namespace
+
 void ReserveRecordStore(RunState& s) {
   constexpr int32_t kKeptBytes = 65536;
-  constexpr double kBytesPerElement = 35.0;
+  constexpr int32_t kBytesPerElement = 35;
   const int32_t pool = s.Host.ResizeFarPool(0);
   const int32_t amount = pool - kKeptBytes;
   const int32_t rest = s.Host.ResizeFarPool(-(amount + 16));
   if (rest != pool - amount - 16) {
     s.Host.MoveCursor(22, 30);
     s.Host.WriteLine("Unable to use Setmem");
+    s.HostReason = "the far-memory pool could not be resized (Unable to use Setmem)";
     CommonExit(s, status::kBeforeTrap);
   }
-  const int16_t limit = static_cast<int16_t>(std::lround(amount / kBytesPerElement));
+  const int16_t limit = static_cast<int16_t>(RoundedQuotient(amount, kBytesPerElement));
   s.Element = limit;
   s.StoreCapacity = limit;
   s.StoreNumber = 1;
   int32_t size = amount;
   int16_t ECode = 0;
   s.Store.StoreControl(store_action::kReserve, s.StoreNumber, size, s.Element, ECode);
-  if (ECode > 0) ECodeErrorScreen(s, ECode);
+  if (ECode > 0) {
+    s.HostReason = "the record store of" + NumberText(limit) + " entries in" + NumberText(amount) +
+                   " bytes could not be reserved (ECode" + NumberText(ECode) + ")";
+    ECodeErrorScreen(s, ECode);
+  }
 }
 
 }  // namespace vacant

@@ -5,6 +5,7 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "farstore/store.h"
 #include "platform/platform.h"
@@ -73,13 +74,17 @@ struct RunState {
 
   // Writer.
   int16_t LineIndex = 1;
-  int32_t UnsafeEntries = 0;  // batch entries left out for their bytes
+  int32_t UnsafeEntries = 0;             // batch entries left out for their bytes
+  std::vector<std::string> UnsafeNames;  // the first of them, printable, for standard error
 
   // Error screens and termination.
   int16_t SavedFailureNumber = 0;
   bool TrapArmed = false;
-  bool Ending = false;       // an error screen or the common exit is running
-  bool StoreFull = false;    // the scan stopped at StoreCapacity
+  bool Ending = false;     // an error screen or the common exit is running
+  bool StoreFull = false;  // the scan stopped at StoreCapacity, or the store's text filled
+  // What went wrong in the host's terms, set where a failure is found: the
+  // line on standard error of a run that does not end with status 0.
+  std::string HostReason;
 };
 
 }  // namespace vacant

@@ -1,29 +1,30 @@
 #include "run/screen_display.h"
 
-#include <cmath>
+#include <cstdint>
 #include <string>
 
 namespace vacant {
 
 namespace {
 
-constexpr char kTopLeft = '\xC9', kTopRight = '\xBB', kBottomLeft = '\xC8',
-               kBottomRight = '\xBC', kHorizontal = '\xCD', kVertical = '\xBA',
-               kLeftTee = '\xCC', kRightTee = '\xB9';
+constexpr char kTopLeft = '\xC9', kTopRight = '\xBB', kBottomLeft = '\xC8', kBottomRight = '\xBC',
+               kHorizontal = '\xCD', kVertical = '\xBA', kLeftTee = '\xCC', kRightTee = '\xB9';
 
-std::string FrameRow(char left, char right) {
-  return left + std::string(77, kHorizontal) + right;
-}
+std::string FrameRow(char left, char right) { return left + std::string(77, kHorizontal) + right; }
 
 // The clock in tenths of a second, 0 to 999.
 int Tenths(Platform& host) {
-  return static_cast<int>(std::llround(host.ClockSeconds() * 10.0) % 1000);
+  // Rounded by hand (halves away from 0, as llround): no floating-point library.
+  const double tenths = host.ClockSeconds() * 10.0;
+  const int64_t whole =
+      tenths < 0 ? -static_cast<int64_t>(-tenths + 0.5) : static_cast<int64_t>(tenths + 0.5);
+  return static_cast<int>(whole % 1000);
 }
 
 }  // namespace
 
-void ProbeDisplay(RunState& s, int16_t& Mode, int16_t& Columns, int16_t& Rows,
-                  int16_t& VideoMemory, uint16_t& DisplayFlags) {
+void ProbeDisplay(RunState& s, int16_t& Mode, int16_t& Columns, int16_t& Rows, int16_t& VideoMemory,
+                  uint16_t& DisplayFlags) {
   DisplayProbe probe = s.Host.ProbeDisplay();
   Mode = probe.Mode;
   Columns = probe.Columns;
@@ -98,6 +99,8 @@ void DrawTitleFrame(RunState& s) {
 }
 
 void TimedWait(RunState& s) {
+  // Nobody to read the screen or press a key: the run goes on at once.
+  if (!s.Host.ScreenHasReader()) s.WaitCount = 0;
   s.WaitCount = static_cast<int16_t>(s.WaitCount * 10);
   while (s.WaitCount >= 1) {
     const int t1 = Tenths(s.Host);
@@ -109,7 +112,9 @@ void TimedWait(RunState& s) {
   s.WaitCount = 0;
 }
 
-void SoundTone(RunState& s) { s.Host.PlayTone(s.ToneFrequency, 2); }
+void SoundTone(RunState& s) {
+  if (s.Host.ScreenHasReader()) s.Host.PlayTone(s.ToneFrequency, 2);
+}
 
 void ShowOnRow(RunState& s, int row, std::string_view text) {
   s.Host.MoveCursor(row, 0);

@@ -22,8 +22,9 @@ void ShowCentred(RunState& s);
 // Blanks columns 2 to 78 of rows FirstRow to LastRow.
 void BlankRows(RunState& s);
 // Waits WaitCount seconds, in tenths on the clock; a key ends it. WaitCount is 0 after.
+// No wait when the screen has no reader.
 void TimedWait(RunState& s);
-// Sounds ToneFrequency for two clock ticks.
+// Sounds ToneFrequency for two clock ticks, only when the screen has a reader.
 void SoundTone(RunState& s);
 
 // Puts the cursor on a row (column kept), sets MessageLine and shows it centred.

@@ -1,9 +1,9 @@
 #include "wildcat/data_files.h"
 
 #include "dosfile/dos_file.h"
-#include "run/screen_display.h"
-#include "run/error_screens.h"
 #include "platform/dos_path.h"
+#include "run/error_screens.h"
+#include "run/screen_display.h"
 #include "wildcat/layout.h"
 
 namespace vacant {
@@ -12,36 +12,43 @@ namespace {
 
 uint8_t* Bytes(std::string& buffer) { return reinterpret_cast<uint8_t*>(buffer.data()); }
 
-// ECode > 0 after a file routine ends the run on its screen.
-void Check(RunState& s, int16_t ECode) {
-  if (ECode > 0) ECodeErrorScreen(s, ECode);
+// ECode > 0 after a file routine ends the run on its screen; standard error
+// names the operation, the file in host terms and the host's error.
+void Check(RunState& s, int16_t ECode, std::string_view operation, const std::string& path) {
+  if (ECode <= 0) return;
+  s.HostReason = std::string(operation) + " " + s.Host.Files().HostTerms(path) + ": ECode" +
+                 NumberText(ECode) + ", " + s.Host.Files().ResultText(ECode);
+  ECodeErrorScreen(s, ECode);
 }
 
 void OpenData(RunState& s, const std::string& path, int16_t& handle) {
   int16_t ECode = 0;
   handle = 0;
   OpenFile(s.Host, dos_action::kOpen, path + '\0', s.OpenMode, 0, handle, ECode);
-  Check(s, ECode);
+  Check(s, ECode, "opening", path);
 }
 
-void CloseData(RunState& s, int16_t handle) {
+void CloseData(RunState& s, int16_t handle, const std::string& path) {
   int16_t ECode = 0;
   OpenFile(s.Host, dos_action::kOpen, std::string(), s.OpenMode, 0, handle, ECode);
-  Check(s, ECode);
+  Check(s, ECode, "closing", path);
 }
 
 // Reads count bytes at position into buffer; position 0 is read from the
 // start of the file, which FileSize rewinds to first.
-uint16_t ReadBlock(RunState& s, int16_t handle, int64_t position, std::string& buffer,
-                   uint16_t count, bool rewind) {
+uint16_t ReadBlock(RunState& s, int16_t handle, const std::string& path, int64_t position,
+                   std::string& buffer, uint16_t count, bool rewind) {
   int16_t ECode = 0;
   if (rewind && position == 0) {
     int64_t size = 0;
     FileSize(s.Host, handle, size, ECode);
-    if (ECode != 0) ECodeErrorScreen(s, ECode);
+    if (ECode != 0) {
+      if (ECode < 0) ECodeErrorScreen(s, ECode);
+      Check(s, ECode, "measuring", path);
+    }
   }
   BlockIO(s.Host, handle, dos_action::kRead, position, Bytes(buffer), count, ECode);
-  Check(s, ECode);
+  Check(s, ECode, "reading", path);
   return count;
 }
 
@@ -67,9 +74,11 @@ void ReadConfiguration(RunState& s) {
   s.FailureMessage = "ERROR reading MAKEWILD.DAT";
   s.RecordBuffer.assign(layout::kMakewildBlock, ' ');
   OpenData(s, s.MakewildPath, s.DatabaseHandle);
-  uint16_t got = ReadBlock(s, s.DatabaseHandle, 0, s.RecordBuffer, layout::kMakewildBlock, true);
+  uint16_t got = ReadBlock(s, s.DatabaseHandle, s.MakewildPath, 0, s.RecordBuffer,
+                           layout::kMakewildBlock, true);
   if (got >= layout::kMakewildBlock) {
-    s.BoardName.assign(ReadTextField(s.RecordBuffer, layout::kBoardNameAt, layout::kBoardNameMax).Text);
+    s.BoardName.assign(
+        ReadTextField(s.RecordBuffer, layout::kBoardNameAt, layout::kBoardNameMax).Text);
     RequestColour(s, 15);
     ShowOnRow(s, 7, s.BoardName);
     TextField directory =
@@ -77,7 +86,7 @@ void ReadConfiguration(RunState& s) {
     if (directory.LengthByte >= 1) s.AllfilesPath = std::string(directory.Text) + "ALLFILES.DAT";
   }
   if (s.DatabaseHandle != 0) {
-    CloseData(s, s.DatabaseHandle);
+    CloseData(s, s.DatabaseHandle, s.MakewildPath);
     s.DatabaseHandle = 0;
   }
 }
@@ -86,17 +95,27 @@ void OpenFileDatabase(RunState& s) {
   int16_t count = 0;
   CountFiles(s.Host, s.AllfilesPath + '\0', count);
   if (count == 0) {
+    s.HostReason = s.AllfilesPath.empty()
+                       ? "MAKEWILD.DAT names no database directory (" +
+                             s.Host.Files().HostTerms(s.MakewildPath) + ")"
+                       : "cannot locate the ALLFILES.DAT that MAKEWILD.DAT names: " +
+                             s.Host.Files().HostTerms(s.AllfilesPath);
     ShowOnRow(s, 10, "UNABLE TO LOCATE " + s.AllfilesPath);
     CommonExit(s, status::kNotLocated);
   }
   OpenData(s, s.AllfilesPath, s.DatabaseHandle);
   s.RecordBuffer.assign(layout::kHeaderRead, ' ');
-  uint16_t got = ReadBlock(s, s.DatabaseHandle, 0, s.RecordBuffer, layout::kHeaderRead, false);
+  uint16_t got =
+      ReadBlock(s, s.DatabaseHandle, s.AllfilesPath, 0, s.RecordBuffer, layout::kHeaderRead, false);
   s.RecordLength = static_cast<uint16_t>(ReadWordField(s.RecordBuffer, layout::kRecordLengthAt));
   // A header cut short, or a record length that cannot hold a record's
   // fields, is no database to scan: reading on would list nothing or read
   // past the record.
   if (got < layout::kRecordLengthAt + 2 || s.RecordLength < layout::kMinimumRecordLength) {
+    s.HostReason = s.Host.Files().HostTerms(s.AllfilesPath) + " is no file database: its header" +
+                   (got < layout::kRecordLengthAt + 2
+                        ? std::string(" is cut short")
+                        : " gives a record length of" + NumberText(s.RecordLength));
     ShowOnRow(s, 10, "INVALID RECORD LENGTH IN " + s.AllfilesPath);
     CommonExit(s, status::kFileOrStore);
   }
@@ -105,7 +124,8 @@ void OpenFileDatabase(RunState& s) {
 
 RecordResult ReadFileRecord(RunState& s) {
   const int64_t position = static_cast<int64_t>(s.RecordNumber) * s.RecordLength;
-  uint16_t got = ReadBlock(s, s.DatabaseHandle, position, s.RecordBuffer, s.RecordLength, false);
+  uint16_t got = ReadBlock(s, s.DatabaseHandle, s.AllfilesPath, position, s.RecordBuffer,
+                           s.RecordLength, false);
   if (got < s.RecordLength) return RecordResult::EndOfFile;
   const uint8_t* b = Bytes(s.RecordBuffer) + layout::kStatusAt;
   const uint32_t status = b[0] | (b[1] << 8) | (b[2] << 16) | (static_cast<uint32_t>(b[3]) << 24);
@@ -140,7 +160,8 @@ void LookUpAreaDirectory(RunState& s) {
   std::string& buffer = s.AreaBuffer;
   buffer.assign(layout::kAreaRecord, ' ');
   const int64_t position = static_cast<int64_t>(area - 1) * layout::kAreaRecord;
-  uint16_t got = ReadBlock(s, s.AreaHandle, position, buffer, layout::kAreaRecord, true);
+  uint16_t got =
+      ReadBlock(s, s.AreaHandle, s.FileareaPath, position, buffer, layout::kAreaRecord, true);
   if (got < layout::kAreaRecord) return;
   const uint8_t length = static_cast<uint8_t>(buffer[layout::kAreaDirAt]);
   if (length < 1 || length > layout::kAreaDirMax) return;
@@ -151,11 +172,11 @@ void LookUpAreaDirectory(RunState& s) {
 
 void CloseDataFiles(RunState& s) {
   if (s.AreaHandle != 0) {
-    CloseData(s, s.AreaHandle);
+    CloseData(s, s.AreaHandle, s.FileareaPath);
     s.AreaHandle = 0;
   }
   if (s.DatabaseHandle != 0) {
-    CloseData(s, s.DatabaseHandle);
+    CloseData(s, s.DatabaseHandle, s.AllfilesPath);
     s.DatabaseHandle = 0;
   }
 }

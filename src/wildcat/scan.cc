@@ -6,6 +6,7 @@
 
 #include "run/error_screens.h"
 #include "wildcat/data_files.h"
+#include "wildcat/layout.h"
 
 namespace vacant {
 
@@ -53,10 +54,34 @@ bool ContainsDroppedCarrier(std::string_view text) {
   return false;
 }
 
+namespace {
+
+// Most records name a file and describe it: such a record is passed over on
+// its own bytes, before the full parse, which would only find it described.
+bool PlainlyDescribed(const std::string& record) {
+  if (ReadTextField(record, layout::kFileNameAt, layout::kFileNameMax).LengthByte == 0) return true;
+  const std::string_view description =
+      ReadTextField(record, layout::kDescriptionAt, layout::kDescriptionMax).Text;
+  return description.find_first_not_of(' ') != std::string_view::npos &&
+         !ContainsDroppedCarrier(description);
+}
+
+}  // namespace
+
 void StoreEntry(RunState& s) {
   int16_t ECode = 0;
   s.Store.StorePut(1, s.Element, s.FileEntry, ECode);
-  if (ECode > 0) ECodeErrorScreen(s, ECode);
+  if (ECode == kStoreTextFull) {
+    // The text filled before the element limit: what is stored is listed.
+    s.StoreFull = true;
+    s.AnyStored = s.EntryCount > 0;
+    return;
+  }
+  if (ECode > 0) {
+    s.HostReason = "the record store refused entry" + NumberText(s.Element) + " (ECode" +
+                   NumberText(ECode) + ")";
+    ECodeErrorScreen(s, ECode);
+  }
   s.EntryCount = s.Element;
   ++s.Element;
 }
@@ -69,7 +94,7 @@ void ScanFileDatabase(RunState& s) {
     s.AreaDirectory.clear();
     RecordResult record = ReadFileRecord(s);
     if (record == RecordResult::EndOfFile) return;
-    if (record == RecordResult::PassedOver) continue;
+    if (record == RecordResult::PassedOver || PlainlyDescribed(s.RecordBuffer)) continue;
     if (!ParseFileRecord(s)) continue;
     if (ContainsDroppedCarrier(s.Description)) s.Description.clear();
     if (!s.Description.empty()) continue;
@@ -82,6 +107,7 @@ void ScanFileDatabase(RunState& s) {
     s.AnyStored = true;
     s.LongestEntry = std::max<int16_t>(s.LongestEntry, static_cast<int16_t>(s.FileEntry.size()));
     StoreEntry(s);
+    if (s.StoreFull) return;
     if (!(s.StoreCapacity > s.Element)) {
       s.StoreFull = true;
       return;

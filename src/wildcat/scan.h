@@ -6,11 +6,15 @@
 
 namespace vacant {
 
+// The store's ECode for text that does not fit even after compaction.
+constexpr int16_t kStoreTextFull = 10;
+
 // Reads from record 1 to the end of the file, or until Element reaches
-// StoreCapacity (StoreFull is then set). Leaves AnyStored, EntryCount,
-// LongestEntry and Element.
+// StoreCapacity or the store's text is full (StoreFull is then set). Leaves
+// AnyStored, EntryCount, LongestEntry and Element.
 void ScanFileDatabase(RunState& s);
-// Puts FileEntry under Element; ECode > 0 ends the run on its screen.
+// Puts FileEntry under Element. A full text (ECode 10) sets StoreFull and
+// stores nothing; any other ECode > 0 ends the run on its screen.
 void StoreEntry(RunState& s);
 // True when the text holds "DROPPED CARRIER" in any mixture of case.
 bool ContainsDroppedCarrier(std::string_view text);

@@ -1,9 +1,9 @@
 #include "dosfile/dos_file.h"
 
+#include <gtest/gtest.h>
+
 #include <optional>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "platform/fake/fake_platform.h"
 
@@ -79,11 +79,9 @@ struct OpenCase {
 
 TEST(DosFile, OpenFileResults) {
   const OpenCase cases[] = {
-      {"C:\\WORK\\HERE.DAT", 0},
-      {"here.dat", 0},
-      {"C:\\WORK\\NONE.DAT", 258},
-      {"C:\\NODIR\\HERE.DAT", 259},
-      {"A:\\HERE.DAT", 2},  // no disk in the drive
+      {"C:\\WORK\\HERE.DAT", 0},    {"here.dat", 0},       {"C:\\WORK\\NONE.DAT", 258},
+      {"C:\\NODIR\\HERE.DAT", 259}, {"A:\\HERE.DAT", 259},  // a drive that holds nothing: no such
+                                                            // drive
   };
   for (const OpenCase& c : cases) {
     Files files;
@@ -119,17 +117,16 @@ struct ReadStep {
   Op op;
   int64_t position;
   uint16_t count;
-  uint16_t got;      // bytes read, or for Size the size
-  size_t from;       // where in the file the bytes read come from
+  uint16_t got;  // bytes read, or for Size the size
+  size_t from;   // where in the file the bytes read come from
 };
 
 TEST(DosFile, BlockIOReadsAtPositionOrWhereTheFileStands) {
   const ReadStep steps[] = {
       {Op::Read, 0, 100, 100, 0},    // just opened: from the start
       {Op::Read, 0, 100, 100, 100},  // position 0: on from the last read
-      {Op::Read, 300, 303, 100, 300},
-      {Op::Read, 0, 303, 0, 400},    // at the end: nothing, no error
-      {Op::Read, 1000, 10, 0, 400},  // beyond the end
+      {Op::Read, 300, 303, 100, 300}, {Op::Read, 0, 303, 0, 400},  // at the end: nothing, no error
+      {Op::Read, 1000, 10, 0, 400},                                // beyond the end
       {Op::Read, -145, 10, 0, 400},  // an unsigned offset to DOS: beyond the end too
       {Op::Size, 0, 0, 400, 0},      // leaves the file at its start
       {Op::Read, 0, 10, 10, 0},
@@ -180,8 +177,8 @@ TEST(DosFile, FileSizeOfAnEmptyFile) {
 
 TEST(DosFile, CountFilesCountsDirectoriesAndHiddenFiles) {
   const std::pair<const char*, int16_t> cases[] = {
-      {"C:\\WORK\\*.*", 3}, {"C:\\WORK\\HIDDEN.DAT", 1}, {"SUB", 1}, {"C:\\WORK\\NONE.DAT", 0},
-      {"C:\\NODIR\\*.*", 0},
+      {"C:\\WORK\\*.*", 3},      {"C:\\WORK\\HIDDEN.DAT", 1}, {"SUB", 1},
+      {"C:\\WORK\\NONE.DAT", 0}, {"C:\\NODIR\\*.*", 0},
   };
   for (auto [pattern, expected] : cases) {
     Files files;

@@ -104,6 +104,24 @@ TEST(RunSequence, MissingConfigurationEndsOnTheFullErrorScreen) {
   EXPECT_NEAR(board.Host.Clock - start, 15.0, 0.5);
 }
 
+TEST(RunSequence, WithoutAReaderTheErrorScreenAndThePauseEndAtOnce) {
+  FakeBoard board;
+  board.Host.HasReader = false;
+  double start = board.Host.Clock;
+  EXPECT_EQ(board.Run(), status::kNotLocated);
+  EXPECT_EQ(board.RowText(20), "Unable to locate MAKEWILD.DAT");
+  EXPECT_EQ(board.RowText(23), "Program will terminate in 15 seconds - or strike any key");
+  EXPECT_TRUE(board.Host.Tones.empty());
+  EXPECT_LT(board.Host.Clock - start, 0.5);
+
+  FakeBoard complete = DescribedBoard();
+  complete.Host.HasReader = false;
+  start = complete.Host.Clock;
+  EXPECT_EQ(complete.Run(), status::kComplete);
+  EXPECT_EQ(complete.RowText(18), "Output file is complete");
+  EXPECT_LT(complete.Host.Clock - start, 0.5);  // no pause after sorting
+}
+
 TEST(RunSequence, MissingAreaFileEndsOnTheFullErrorScreenWhateverTheOptions) {
   FakeBoard board;
   board.Host.Memory().AddFile("C:\\WC\\MAKEWILD.DAT", MakewildBytes(board.Config));
@@ -184,7 +202,7 @@ TEST(RunSequence, TrappedFailuresWhileWritingEndOnTheirScreens) {
     };
     const double start = board.Host.Clock;
     EXPECT_EQ(board.Run(), status::kTrapped) << c.number;
-    EXPECT_EQ(board.RowText(20), "ERROR -- reading: ALLFILES.DAT") << c.number;
+    EXPECT_EQ(board.RowText(20), "ERROR -- writing: VACANT.RPT") << c.number;
     EXPECT_EQ(board.RowText(21), c.row21) << c.number;
     EXPECT_EQ(board.RowText(22), c.row22) << c.number;
     EXPECT_EQ(board.RowText(23), c.row23) << c.number;
@@ -253,6 +271,15 @@ TEST(RunSequence, PoolSizeDecidesTheStore) {
     EXPECT_EQ(board.RowText(22), c.row22) << c.pool;
     EXPECT_EQ(board.Host.LiveBlocks(), 0) << c.pool;
   }
+}
+
+// A run that has its store can always sort: the sort's memory comes with it.
+TEST(RunSequence, StoreWithoutSortMemoryIsAStoreThatCannotBeReserved) {
+  FakeBoard board = DescribedBoard();
+  board.Host.RefuseWorkspace = true;
+  EXPECT_EQ(board.Run(), status::kFileOrStore);
+  EXPECT_EQ(board.RowText(22), "ECode error: 1, Element: 13049");
+  EXPECT_EQ(board.Host.LiveBlocks(), 0);
 }
 
 TEST(RunSequence, PoolThatCannotBeResizedSaysSoBeforeTheFrame) {

@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "posix_support.h"
 #include "platform/platform.h"
+#include "posix_support.h"
 #include "wildcat/board_writer.h"
 
 namespace {
@@ -27,7 +27,7 @@ constexpr auto kRunLimit = std::chrono::seconds(30);
 // how the program is to run on it.
 class Board {
  public:
-  Board() { MakeIn(root_.Path() + "/board"); }
+  Board() { MakeIn(root_.Path() + "/b"); }
   bool Ok() const { return ok_; }
   const std::string& Root() const { return root_.Path(); }
   const std::string& Dir() const { return dir_; }
@@ -39,12 +39,18 @@ class Board {
     return dos;
   }
 
-  // Makes a sample board in dir (created) and runs there from now on.
+  // Makes a sample board in dir/wc30 and runs there from now on. Its
+  // MAKEWILD.DAT is made to name it as Z:\...\ (Z: is the host root), and
+  // its files are given upper-case names, so that no drive setting is needed.
   void MakeIn(const std::string& dir) {
     std::error_code ignored;
     fs::create_directories(dir, ignored);
-    dir_ = run_dir_ = dir;
+    dir_ = run_dir_ = dir + "/wc30";
     ok_ = !root_.Path().empty() && RunProgram({VACANT_MKBOARD, dir}, dir, kRunLimit).Status == 0;
+    if (!ok_) return;
+    fs::rename(dir_ + "/filearea.dat", dir_ + "/FILEAREA.DAT", ignored);
+    fs::rename(dir_ + "/allfiles.dat", dir_ + "/ALLFILES.DAT", ignored);
+    Write("MAKEWILD.DAT", vacant::MakewildBytes({"The Sample Board BBS", Dos()}));
   }
   void Write(const std::string& name, const std::string& bytes) {
     ok_ = ok_ && WriteFile(dir_ + "/" + name, bytes);
@@ -217,7 +223,8 @@ Damage ThroughPath(int count) {
 // directory not taken whole, ALLFILES.DAT would be sought there.
 Damage DatabaseDirectoryOf(size_t length) {
   return [=](Board& b) {
-    const size_t name = length - (2 + b.Root().size() + 1 + 1);  // "Z:" root "\" name "\"
+    // "Z:" root "\" name "\WC30\"
+    const size_t name = length - (2 + b.Root().size() + 1 + 6);
     b.MakeIn(b.Root() + "/" + std::string(name, 'd'));
     EXPECT_EQ(b.Dos().size(), length);
     b.RunFrom(b.Root() + "/elsewhere", {"PATH=" + b.Dir()});

@@ -54,8 +54,10 @@ constexpr auto kRunLimit = std::chrono::seconds(30);
 TEST(EndToEnd, EmptyDirectoryEndsOnTheFullErrorScreenWithStatus2) {
   TempDir dir("vacant-e2e");
   ASSERT_FALSE(dir.Path().empty());
-  // The error screen waits 15 seconds for a key that cannot come.
+  // Nobody reads a piped screen: no 15-second wait for a key that cannot come.
+  const auto start = std::chrono::steady_clock::now();
   Outcome run = RunProgram({VACANT_BINARY}, dir.Path(), std::chrono::seconds(60));
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
   ASSERT_FALSE(run.TimedOut);
   EXPECT_EQ(run.Status, 2);
   const std::vector<std::string> rows = SplitLines(run.Stdout);
@@ -71,17 +73,24 @@ TEST(EndToEnd, EmptyDirectoryEndsOnTheFullErrorScreenWithStatus2) {
     EXPECT_EQ(rows[row - 1], FramedRow(found == texts.end() ? "" : found->second)) << "row " << row;
   }
   EXPECT_EQ(rows[24], FrameBottom());
-  EXPECT_EQ(run.Stderr, "");
+  EXPECT_EQ(run.Stderr,
+            "vacant: MAKEWILD.DAT is neither in the current directory nor in a PATH "
+            "directory (MAKEWILD.DAT: No such file or directory at " +
+                fs::canonical(dir.Path()).string() + "/MAKEWILD.DAT (C: is /))\n");
 }
 
+// vacant-mkboard DIR makes DIR a DOS C: drive with the board in C:\WC30, as
+// DOSBox's "mount c DIR" sees it; VACANT runs in DIR/wc30 with VACANT_DRIVE_C.
 TEST(EndToEnd, SampleBoardGivesTheExpectedFilesAndLeavesTheDataAlone) {
   TempDir dir("vacant-e2e");
   ASSERT_FALSE(dir.Path().empty());
-  Outcome made = RunProgram({VACANT_MKBOARD, dir.Path()}, dir.Path(), kRunLimit);
+  // A relative DIR is taken from the current directory.
+  Outcome made = RunProgram({VACANT_MKBOARD, "dosc"}, dir.Path(), kRunLimit);
   ASSERT_EQ(made.Status, 0) << made.Stderr;
-  const std::vector<std::string> data_files = {"MAKEWILD.DAT", "FILEAREA.DAT", "ALLFILES.DAT"};
+  const std::string drive = dir.Path() + "/dosc", board = drive + "/wc30";
+  const std::vector<std::string> data_files = {"MAKEWILD.DAT", "filearea.dat", "allfiles.dat"};
   std::map<std::string, std::string> before;
-  for (const std::string& name : data_files) before[name] = ReadFile(dir.Path() + "/" + name);
+  for (const std::string& name : data_files) before[name] = ReadFile(board + "/" + name);
 
   struct Case {
     const char* option;
@@ -98,46 +107,148 @@ TEST(EndToEnd, SampleBoardGivesTheExpectedFilesAndLeavesTheDataAlone) {
     std::vector<std::string> args = {VACANT_BINARY};
     if (c.option) args.push_back(c.option);
     const std::string date_before = ShortDate();
-    Outcome run = RunProgram(args, dir.Path(), kRunLimit);
+    Outcome run = RunProgram(args, board, kRunLimit, {"VACANT_DRIVE_C=" + drive});
     const std::string date_after = ShortDate();
     ASSERT_FALSE(run.TimedOut) << label;
     EXPECT_EQ(run.Status, 0) << label << "\n" << run.Stdout << run.Stderr;
+    EXPECT_EQ(run.Stderr, "") << label;
     EXPECT_NE(run.Stdout.find("Output file is complete"), std::string::npos) << label;
-    const std::string output = ReadFile(dir.Path() + "/" + c.output);
+    const std::string output = ReadFile(board + "/" + c.output);
     // A run across midnight may have either day in its heading.
     if (output != Expected(c.expected, date_before)) {
       EXPECT_EQ(Difference(output, Expected(c.expected, date_after)), "") << label;
     }
     for (const std::string& name : data_files)
-      EXPECT_EQ(ReadFile(dir.Path() + "/" + name), before[name]) << label << ": " << name;
+      EXPECT_EQ(ReadFile(board + "/" + name), before[name]) << label << ": " << name;
   }
   std::vector<std::string> names;
-  for (const auto& entry : fs::directory_iterator(dir.Path()))
+  for (const auto& entry : fs::directory_iterator(board))
     names.push_back(entry.path().filename().string());
   std::sort(names.begin(), names.end());
-  EXPECT_EQ(names, (std::vector<std::string>{"ALLFILES.DAT", "FILEAREA.DAT", "MAKEWILD.DAT",
-                                             "VACANT.BAT", "VACANT.RPT"}));
+  EXPECT_EQ(names, (std::vector<std::string>{"MAKEWILD.DAT", "VACANT.BAT", "VACANT.RPT",
+                                             "allfiles.dat", "filearea.dat", "files"}));
 }
 
-// The database directory Z:<dir>\ must fit the 60 characters of MAKEWILD.DAT.
-TEST(EndToEnd, MkboardRefusesADirectoryTooLongForMakewild) {
+// The sysop's first mistakes, each told on the screen and on standard error.
+TEST(EndToEnd, UnmappedOrWrongDriveNamesTheSettingThatFindsTheBoard) {
   TempDir dir("vacant-e2e");
   ASSERT_FALSE(dir.Path().empty());
-  const size_t room = 60 - (2 + dir.Path().size() + 1 + 1);  // "Z:" dir "\" name "\"
+  ASSERT_EQ(RunProgram({VACANT_MKBOARD, "dosc"}, dir.Path(), kRunLimit).Status, 0);
+  const std::string drive = fs::canonical(dir.Path() + "/dosc").string();
   struct Case {
-    size_t name_length;
-    bool accepted;
+    std::vector<std::string> environment;
+    std::string stderr_part;
   };
-  for (const Case c : {Case{room, true}, Case{room + 1, false}}) {
-    const std::string board = dir.Path() + "/" + std::string(c.name_length, 'b');
-    ASSERT_TRUE(fs::create_directory(board));
-    Outcome made = RunProgram({VACANT_MKBOARD, board}, dir.Path(), kRunLimit);
-    EXPECT_EQ(made.Status == 0, c.accepted) << c.name_length << made.Stderr;
-    EXPECT_EQ(fs::exists(board + "/MAKEWILD.DAT"), c.accepted) << c.name_length;
-    if (!c.accepted) {
-      EXPECT_NE(made.Stderr.find("61 characters"), std::string::npos) << made.Stderr;
-      EXPECT_NE(made.Stderr.find("60"), std::string::npos) << made.Stderr;
-    }
+  const Case cases[] = {
+      {{},
+       "C:\\WC30\\ALLFILES.DAT: No such file or directory (looked in /) (C: is /); "
+       "set VACANT_DRIVE_C=" +
+           drive + "\n"},
+      {{"VACANT_DRIVE_C="},
+       "drive C: is not mapped to a host folder (VACANT_DRIVE_C is empty); "
+       "set VACANT_DRIVE_C=" +
+           drive + "\n"},
+  };
+  for (const Case& c : cases) {
+    Outcome run = RunProgram({VACANT_BINARY}, drive + "/wc30", kRunLimit, c.environment);
+    EXPECT_EQ(run.Status, 2) << run.Stderr;
+    EXPECT_NE(run.Stdout.find("UNABLE TO LOCATE C:\\WC30\\ALLFILES.DAT"), std::string::npos);
+    EXPECT_EQ(
+        run.Stderr.rfind("vacant: cannot locate the ALLFILES.DAT that MAKEWILD.DAT names: ", 0), 0u)
+        << run.Stderr;
+    EXPECT_NE(run.Stderr.find(c.stderr_part), std::string::npos) << run.Stderr;
+    EXPECT_FALSE(fs::exists(drive + "/wc30/VACANT.RPT"));
+  }
+}
+
+// A PATH entry .../wc is read from that folder, not from a sibling .../WC.
+TEST(EndToEnd, PathEntryIsReadFromItsOwnFolderNotACaseSibling) {
+  TempDir dir("vacant-e2e");
+  ASSERT_FALSE(dir.Path().empty());
+  ASSERT_EQ(RunProgram({VACANT_MKBOARD, "--name", "The Right Board", "dosc"}, dir.Path(), kRunLimit)
+                .Status,
+            0);
+  ASSERT_EQ(RunProgram({VACANT_MKBOARD, "--name", "A Decoy Board", "decoy"}, dir.Path(), kRunLimit)
+                .Status,
+            0);
+  const std::string drive = dir.Path() + "/dosc";
+  fs::rename(drive + "/wc30", drive + "/wc");
+  fs::rename(dir.Path() + "/decoy/wc30", drive + "/WC");
+  fs::create_directory(dir.Path() + "/elsewhere");
+  Outcome run = RunProgram({VACANT_BINARY}, dir.Path() + "/elsewhere", kRunLimit,
+                           {"PATH=" + drive + "/wc", "VACANT_DRIVE_C=" + drive});
+  // MAKEWILD.DAT names C:\WC30\, which is now missing: the name on row 7
+  // says which MAKEWILD.DAT was read.
+  EXPECT_EQ(run.Status, 2) << run.Stdout;
+  EXPECT_NE(run.Stdout.find("The Right Board"), std::string::npos) << run.Stdout;
+  EXPECT_EQ(run.Stdout.find("A Decoy Board"), std::string::npos);
+}
+
+// Long area directories fill the store's text before its 13,048 entries:
+// VACANT.BAT still lists what was stored, and the run says so.
+TEST(EndToEnd, StoreFilledByTextStillWritesTheBatchFile) {
+  TempDir dir("vacant-e2e");
+  ASSERT_FALSE(dir.Path().empty());
+  ASSERT_EQ(
+      RunProgram({VACANT_MKBOARD, "--records", "14000", "dosc"}, dir.Path(), kRunLimit).Status, 0);
+  const std::string board = dir.Path() + "/dosc/wc30";
+  Outcome run = RunProgram({VACANT_BINARY, "/AUTO"}, board, kRunLimit,
+                           {"VACANT_DRIVE_C=" + dir.Path() + "/dosc"});
+  EXPECT_EQ(run.Status, 1) << run.Stdout;
+  const size_t at = run.Stdout.find("STORE FULL AT ");
+  ASSERT_NE(at, std::string::npos) << run.Stdout;
+  const int stored = std::stoi(run.Stdout.substr(at + 14));
+  EXPECT_GT(stored, 10000);
+  EXPECT_LT(stored, 13048);
+  const std::vector<std::string> lines = SplitLines(ReadFile(board + "/VACANT.BAT"));
+  ASSERT_EQ(lines.size(), static_cast<size_t>(stored) + 1);
+  EXPECT_EQ(lines[1], "INSCRIBE C:\\WC30\\FILES\\GAMES\\F0000001.ZIP\r");
+  EXPECT_NE(run.Stderr.find("vacant: the store filled at " + std::to_string(stored) + " files"),
+            std::string::npos)
+      << run.Stderr;
+}
+
+// SIGTERM once the new VACANT.BAT is made (strace delivers it at the fchmod
+// that gives it the old one's mode), before a line is written: the old
+// batch file stays and no temporary file is left. (LeakSanitizer cannot
+// work under ptrace.)
+TEST(EndToEnd, SignalWhileTheBatchFileIsWrittenKeepsTheOldOne) {
+  REQUIRE_TOOL("strace");
+  TempDir dir("vacant-e2e");
+  ASSERT_FALSE(dir.Path().empty());
+  ASSERT_EQ(RunProgram({VACANT_MKBOARD, "--records", "5000", "dosc"}, dir.Path(), kRunLimit).Status,
+            0);
+  const std::string board = dir.Path() + "/dosc/wc30";
+  ASSERT_TRUE(WriteFile(board + "/vacant.bat", "old\r\n"));
+  const CommandResult run =
+      RunCommand("cd '" + board + "' && VACANT_DRIVE_C='" + dir.Path() +
+                 "/dosc' ASAN_OPTIONS=detect_leaks=0 strace -f -o /dev/null -e trace=fchmod "
+                 "-e inject=fchmod:signal=SIGTERM '" VACANT_BINARY
+                 "' /AUTO "
+                 ">/dev/null 2>'" +
+                 dir.Path() + "/stderr'; echo \"status $?\"");
+  EXPECT_EQ(run.Output, "status 143\n");
+  EXPECT_EQ(ReadFile(dir.Path() + "/stderr"),
+            "vacant: interrupted by signal 15; VACANT.BAT is as it was before the run\n");
+  EXPECT_EQ(ReadFile(board + "/vacant.bat"), "old\r\n");
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(board))
+    names.push_back(entry.path().filename().string());
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"MAKEWILD.DAT", "allfiles.dat", "filearea.dat",
+                                             "files", "vacant.bat"}));
+}
+
+TEST(EndToEnd, HelpAndVersionWriteOnlyTheirText) {
+  TempDir dir("vacant-e2e");
+  ASSERT_FALSE(dir.Path().empty());
+  for (const char* option : {"--help", "/?", "--version"}) {
+    Outcome run = RunProgram({VACANT_BINARY, option}, dir.Path(), kRunLimit);
+    EXPECT_EQ(run.Status, 0) << option;
+    EXPECT_EQ(run.Stdout.find("\u2550"), std::string::npos) << option << ": a screen";
+    EXPECT_NE(run.Stdout.find("VACANT"), std::string::npos) << option;
+    EXPECT_EQ(run.Stderr, "") << option;
+    EXPECT_TRUE(fs::is_empty(dir.Path())) << option;
   }
 }
 

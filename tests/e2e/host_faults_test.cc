@@ -16,14 +16,15 @@ namespace {
 namespace fs = std::filesystem;
 using namespace vacant::testing;
 
-const char* const kDataFiles[] = {"MAKEWILD.DAT", "FILEAREA.DAT", "ALLFILES.DAT"};
+const char* const kDataFiles[] = {"MAKEWILD.DAT", "filearea.dat", "allfiles.dat"};
 
-// A sample board in board/ of a fresh directory, its data files remembered.
+// A sample board in drive/wc30 of a fresh directory (drive/ is C:), its data
+// files remembered.
 class SampleBoard {
  public:
-  SampleBoard() : board_(root_.Path() + "/board") {
-    ok_ = !root_.Path().empty() && fs::create_directory(board_) &&
-          RunCommand("'" VACANT_MKBOARD "' '" + board_ + "' >/dev/null").Status == 0;
+  SampleBoard() : drive_(root_.Path() + "/drive"), board_(drive_ + "/wc30") {
+    ok_ = !root_.Path().empty() &&
+          RunCommand("'" VACANT_MKBOARD "' '" + drive_ + "' >/dev/null").Status == 0;
     for (const char* name : kDataFiles) data_[name] = ReadFile(board_ + "/" + name);
   }
   bool Ok() const { return ok_; }
@@ -33,8 +34,9 @@ class SampleBoard {
   // goes to a file beside the board.
   CommandResult Run(std::string& stderr_text) const {
     const std::string err = root_.Path() + "/stderr";
-    CommandResult run = RunCommand("cd '" + board_ + "' && timeout -k 5 60 env -i PATH='" + board_ +
-                                   "' '" VACANT_BINARY "' </dev/null 2>'" + err + "'");
+    CommandResult run = RunCommand(
+        "cd '" + board_ + "' && timeout -k 5 60 env -i LANG=C.UTF-8 PATH='" + board_ +
+        "' VACANT_DRIVE_C='" + drive_ + "' '" VACANT_BINARY "' </dev/null 2>'" + err + "'");
     stderr_text = ReadFile(err);
     return run;
   }
@@ -49,6 +51,7 @@ class SampleBoard {
 
  private:
   TempDir root_{"vacant-faults"};
+  std::string drive_;
   std::string board_;
   bool ok_ = false;
   std::map<std::string, std::string> data_;
@@ -79,9 +82,10 @@ TEST(HostFaults, ReportNameTakenByADirectoryEndsAtOnceOnTheDeviceErrorScreen) {
   // Path or file access (75): row 20 names the stage, rows 21 to 23 stay
   // blank and nothing waits for a key.
   EXPECT_EQ(run.Status, 4) << run.Output;
-  ExpectErrorRows(SplitLines(run.Output), {{20, "ERROR -- reading: ALLFILES.DAT"}});
+  ExpectErrorRows(SplitLines(run.Output), {{20, "ERROR -- writing: VACANT.RPT"}});
   EXPECT_LT(took, std::chrono::seconds(10));
-  EXPECT_EQ(errors, "");
+  EXPECT_EQ(errors, "vacant: ERROR -- writing: VACANT.RPT: create " + board.Dir() +
+                        "/VACANT.RPT: Is a directory (failure 75)\n");
   EXPECT_TRUE(fs::is_directory(board.Dir() + "/VACANT.RPT"));
   EXPECT_TRUE(fs::is_empty(board.Dir() + "/VACANT.RPT"));
   EXPECT_EQ(board.ChangedDataFiles(), std::vector<std::string>{});
@@ -98,11 +102,12 @@ TEST(HostFaults, FullDiskIsFailure61OnTheFullErrorScreen) {
   const CommandResult run = board.Run(errors);
   EXPECT_EQ(run.Status, 4) << run.Output;
   ExpectErrorRows(SplitLines(run.Output),
-                  {{20, "ERROR -- reading: ALLFILES.DAT"},
+                  {{20, "ERROR -- writing: VACANT.RPT"},
                    {21, " ++ TRACEBACK: 61"},
                    {22, ">>PLEASE WRITE DOWN THE ERROR INFORMATION<<"},
                    {23, " Program will terminate in 15 seconds - or strike any key "}});
-  EXPECT_EQ(errors, "");
+  EXPECT_EQ(errors, "vacant: ERROR -- writing: VACANT.RPT: write " + report +
+                        ": No space left on device (failure 61)\n");
   // The link is still the link, and the device still the device.
   EXPECT_TRUE(fs::is_symlink(report));
   EXPECT_EQ(fs::read_symlink(report), "/dev/full");

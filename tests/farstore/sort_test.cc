@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <random>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "farstore/plain_sort.h"
@@ -152,13 +153,23 @@ TEST(StoreSortTest, FollowsThePlainStepsForAnyKey) {
     int16_t Length;
   };
   const Key keys[] = {{1, 12}, {0, 3}, {1, 0}, {3, 4}, {2, 0}, {1, 1}};
+  // Many letters and long texts make every key differ, where the sort takes
+  // its shorter way, except when a text is shorter than the key.
+  struct Shape {
+    std::string_view Letters;
+    size_t ShortestText;
+  };
+  const Shape shapes[] = {{"AB \xE9", 0},
+                          {"ABCDEFGHIJKLMNOPQRSTUVWXYZ \x01\xE9", 12},
+                          {"ABCDEFGHIJKLMNOPQRSTUVWXYZ \x01\xE9", 4}};
   for (const Key& key : keys) {
     for (int16_t action : {kAscending, kDescending}) {
-      for (int round = 0; round < 20; ++round) {
+      for (int round = 0; round < 30; ++round) {
+        const Shape& shape = shapes[round % 3];
         Texts texts(random() % 300);
         for (std::string& text : texts) {
-          text.resize(random() % 16);
-          for (char& c : text) c = static_cast<char>("AB \xE9"[random() % 4]);
+          text.resize(shape.ShortestText + random() % (17 - shape.ShortestText));
+          for (char& c : text) c = shape.Letters[random() % shape.Letters.size()];
         }
         SCOPED_TRACE(testing::Message() << "start " << key.Start << " length " << key.Length
                                         << " action " << action << " round " << round);

@@ -128,6 +128,33 @@ TEST(FarStoreTest, RefusedAllocationReportsLargestBlock) {
   EXPECT_EQ(Put(store, 1, "A"), 3);
 }
 
+TEST(FarStoreTest, SortMemoryComesWithTheReservation) {
+  TestAllocator memory;
+  FarStore store(memory);
+  memory.RefuseWorkspace = true;
+  EXPECT_EQ(Reserve(store, 1, 10000, 10).ECode, 1);
+  EXPECT_EQ(memory.BlocksHeld(), 0u);  // the block taken for it is given back
+  EXPECT_EQ(Put(store, 1, "A"), 3);
+
+  memory.RefuseWorkspace = false;
+  EXPECT_EQ(Reserve(store, 1, 10000, 10).ECode, 0);
+  EXPECT_EQ(memory.WorkspacesHeld, 1);
+  memory.RefuseWorkspace = true;
+  EXPECT_EQ(Reserve(store, 1, 10000, 10).ECode, 0);  // as many entries: the same memory
+  EXPECT_EQ(Reserve(store, 1, 10000, 20).ECode, 1);  // more entries need more
+  EXPECT_EQ(memory.BlocksHeld(), 1u);                // held from before, unusable
+  EXPECT_EQ(Put(store, 1, "A"), 3);
+
+  memory.RefuseWorkspace = false;
+  EXPECT_EQ(Reserve(store, 1, 10000, 20).ECode, 0);
+  int32_t size = 0;
+  int16_t ecode = 99;
+  store.StoreControl(kRelease, 1, size, 0, ecode);
+  EXPECT_EQ(ecode, 0);
+  EXPECT_EQ(memory.BlocksHeld(), 0u);
+  EXPECT_EQ(memory.WorkspacesHeld, 0);
+}
+
 TEST(FarStoreTest, ReserveAgainReusesALargeEnoughReservation) {
   TestAllocator memory;
   FarStore store(memory);

@@ -39,8 +39,23 @@ class TestAllocator : public MemoryAllocator {
     return true;
   }
 
+  // Working memory holds rubbish too; it is counted apart from the blocks.
+  uint8_t* AllocateWorkspace(size_t bytes) override {
+    if (RefuseWorkspace) return nullptr;
+    uint8_t* block = new uint8_t[bytes];
+    std::memset(block, 0x5A, bytes);
+    ++WorkspacesHeld;
+    return block;
+  }
+  void FreeWorkspace(uint8_t* block) override {
+    --WorkspacesHeld;
+    delete[] block;
+  }
+
   uint32_t BlocksHeld() const { return static_cast<uint32_t>(blocks_.size()); }
 
+  bool RefuseWorkspace = false;
+  int WorkspacesHeld = 0;
   bool RefuseAllocation = false;
   bool RefuseFree = false;
   int Allocations = 0;

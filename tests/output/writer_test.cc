@@ -1,9 +1,9 @@
 #include "output/writer.h"
 
+#include <gtest/gtest.h>
+
 #include <algorithm>
 #include <map>
-
-#include <gtest/gtest.h>
 
 #include "fake_board.h"
 #include "run/record_store.h"
@@ -12,7 +12,8 @@ namespace vacant::testing {
 namespace {
 
 const std::string kTitleLine = "                REPORT OF FILES WITH NO DESCRIPTIONS - 12-31-99";
-const std::string kNothingInReport = "               ** NO FILES WITHOUT DESCRIPTIONS WERE FOUND **";
+const std::string kNothingInReport =
+    "               ** NO FILES WITHOUT DESCRIPTIONS WERE FOUND **";
 const std::string kNothingInBatch = "echo   ** NO FILES WITHOUT DESCRIPTIONS WERE FOUND **";
 
 // A FileEntry: the name padded to 12, then the directory.
@@ -106,22 +107,42 @@ TEST(Writer, EntryLines) {
   const LineCase cases[] = {
       {"name alone", "", {Entry("README", "C:\\X\\")}, {"README"}, 0},
       {"directory first", "/PATH", {Entry("README", "C:\\X\\")}, {"C:\\X\\README"}, 0},
-      {"batch", "/AUTO", {Entry("README", "C:\\X\\"), Entry("B")}, {"INSCRIBE C:\\X\\README",
-                                                                      "INSCRIBE B"}, 0},
+      {"batch",
+       "/AUTO",
+       {Entry("README", "C:\\X\\"), Entry("B")},
+       {"INSCRIBE C:\\X\\README", "INSCRIBE B"},
+       0},
       // An empty name without a directory gives an empty line, which is not written.
       {"empty line skipped", "/PATH", {Entry(""), Entry("B")}, {"B"}, 0},
-      {"empty name in batch", "/AUTO", {Entry("", "C:\\X\\")}, {"INSCRIBE C:\\X\\"}, 0},
+      // A name INSCRIBE would take for a directory, a drive or another path.
+      {"batch leaves out names that are no file",
+       "/AUTO",
+       {Entry("", "C:\\X\\"), Entry("   ", "C:\\X\\"), Entry("..\\..\\X.ZIP"), Entry("C:AUTOEXEC"),
+        Entry("A/B.ZIP"), Entry("GOOD.ZIP", "C:\\X\\")},
+       {"INSCRIBE C:\\X\\GOOD.ZIP"},
+       5},
       {"report marks control bytes",
        "/PATH",
-       {Entry("A\x01" "B.ZIP", "C:\\\x7F\\"), Entry("A|B&<C>.%", "C:\\\x81\\")},
+       {Entry("A\x01"
+              "B.ZIP",
+              "C:\\\x7F\\"),
+        Entry("A|B&<C>.%", "C:\\\x81\\")},
        {"C:\\?\\A?B.ZIP", "C:\\\x81\\A|B&<C>.%"},
        0},
       {"batch leaves out what could add a command",
        "/AUTO",
        {Entry("A|B.ZIP"), Entry("A<B.ZIP"), Entry("A>B.ZIP"), Entry("A&B.ZIP"),
-        Entry("A\x1F" "B.ZIP"), Entry("A\x7F" "B.ZIP"), Entry("OK.ZIP", "C:\\A>B\\"),
-        Entry("OK.ZIP", "C:\\A\x0D\\"), Entry("100%.ZIP", "C:\\50%\\"), Entry("\x81" "BER.ZIP")},
-       {"INSCRIBE C:\\50%%\\100%%.ZIP", "INSCRIBE \x81" "BER.ZIP"},
+        Entry("A\x1F"
+              "B.ZIP"),
+        Entry("A\x7F"
+              "B.ZIP"),
+        Entry("OK.ZIP", "C:\\A>B\\"), Entry("OK.ZIP", "C:\\A\x0D\\"),
+        Entry("100%.ZIP", "C:\\50%\\"),
+        Entry("\x81"
+              "BER.ZIP")},
+       {"INSCRIBE C:\\50%%\\100%%.ZIP",
+        "INSCRIBE \x81"
+        "BER.ZIP"},
        8},
   };
   for (const LineCase& c : cases) {

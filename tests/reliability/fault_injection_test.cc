@@ -19,7 +19,7 @@ constexpr int kInjected = failure::kPathOrFileAccess;  // 75: no device text, no
 constexpr int kAccessDenied = 261;
 
 // What a failure at a service call meets, read from the screen so far.
-enum class Stage { BeforeTrap, ReadingConfiguration, ReadingDatabase, Ending };
+enum class Stage { BeforeTrap, ReadingConfiguration, ReadingDatabase, Writing, Ending };
 
 Stage StageOf(const FakeBoard& board) {
   const Screen& screen = board.Host.Display();
@@ -37,12 +37,16 @@ struct Board {
   std::map<std::string, std::string> Before;
   int ServiceCalls = 0;
   int FileOps = 0;
-  std::vector<Stage> Stages;     // by service call, from 1
-  std::vector<std::string> Ops;  // by DOS file operation, from 1
+  std::vector<Stage> Stages;              // by service call, from 1
+  std::vector<bool> OutputClosed{false};  // by service call: the output was complete
+  std::vector<std::string> Ops;           // by DOS file operation, from 1
 
   explicit Board(int call_limit) {
-    Fake.Records = {{"ZEBRA.ZIP", ""}, {"APPLE.ZIP", "Fruit"}, {"MANGO.ZIP", "dropped carrier"},
-                    {"KIWI.ZIP", "", 2}, {"PEAR%.ZIP", ""}};
+    Fake.Records = {{"ZEBRA.ZIP", ""},
+                    {"APPLE.ZIP", "Fruit"},
+                    {"MANGO.ZIP", "dropped carrier"},
+                    {"KIWI.ZIP", "", 2},
+                    {"PEAR%.ZIP", ""}};
     Fake.Host.ClockStep = 0.05;  // the pause after sorting takes a few dozen readings
     Fake.Install();
     Before = Fake.Host.Memory().Snapshot();
@@ -65,9 +69,16 @@ struct Board {
 
   // Counts each service call, throws at the chosen ones.
   void FailServiceCalls(std::map<int, int> failures) {
-    Fake.Host.ServiceHook = [this, failures](std::string_view) {
+    Fake.Host.ServiceHook = [this, failures](std::string_view service) {
       ++ServiceCalls;
-      Stages.push_back(StageOf(Fake));
+      // From the output's creation to its close, failures are the output's.
+      if (service == "OpenTextFile") writing_ = true;
+      Stages.push_back(writing_ ? Stage::Writing : StageOf(Fake));
+      OutputClosed.push_back(closed_);
+      if (service == "CloseFiles" && writing_) {
+        writing_ = false;
+        closed_ = true;
+      }
       if (ServiceCalls > limit_) throw std::runtime_error("the run does not end");
       auto found = failures.find(ServiceCalls);
       if (found == failures.end()) return;
@@ -102,6 +113,8 @@ struct Board {
 
  private:
   int limit_;
+  bool writing_ = false;
+  bool closed_ = false;
 };
 
 const char* kCommandLines[] = {"/PATH", "/AUTO"};
@@ -126,10 +139,14 @@ TEST(FaultInjection, FailureAtEveryServiceCallEndsOnTheScreenOfItsStage) {
           break;
         case Stage::ReadingConfiguration:
         case Stage::ReadingDatabase:
+        case Stage::Writing:
           EXPECT_EQ(exit_status, status::kTrapped);
-          EXPECT_EQ(fake.RowText(20), clean.Stages[k] == Stage::ReadingConfiguration
-                                          ? "ERROR reading MAKEWILD.DAT"
-                                          : "ERROR -- reading: ALLFILES.DAT");
+          EXPECT_EQ(fake.RowText(20),
+                    clean.Stages[k] == Stage::ReadingConfiguration ? "ERROR reading MAKEWILD.DAT"
+                    : clean.Stages[k] == Stage::Writing
+                        ? std::string("ERROR -- writing: ") +
+                              (std::string(command_line) == "/AUTO" ? "VACANT.BAT" : "VACANT.RPT")
+                        : "ERROR -- reading: ALLFILES.DAT");
           for (int row = 21; row <= 23; ++row) EXPECT_EQ(fake.RowText(row), "") << row;
           EXPECT_EQ(fake.Host.Tones.size(), 2u);
           EXPECT_EQ(fake.Host.Display().CursorRow(), 24);
@@ -140,6 +157,10 @@ TEST(FaultInjection, FailureAtEveryServiceCallEndsOnTheScreenOfItsStage) {
           EXPECT_TRUE(fake.Host.Tones.empty());
           EXPECT_EQ(board.ServiceCalls, k);
           break;
+      }
+      // Before the output is complete, a failure leaves none behind.
+      if (!clean.OutputClosed[k]) {
+        EXPECT_EQ(board.Output(), "<none>");
       }
       board.ExpectCleanEnd();
     }

@@ -19,9 +19,9 @@ struct ColourCase {
 
 TEST(SelectColour, MapsThroughTheSchemeTheDisplaySelects) {
   const ColourCase cases[] = {
-      {0x81, 7, 0, 11, 1},  {0x81, 15, 0, 14, 1}, {0x81, 11, 0, 11, 1}, {0x02, 7, 0, 11, 1},
-      {0x81, 3, 4, 3, 4},   {0, 7, 0, 7, 0},      {0, 15, 0, 15, 0},    {0, 11, 0, 15, 0},
-      {0, 2, 3, 7, 0},      {0, 9, 7, 0, 7},
+      {0x81, 7, 0, 11, 1}, {0x81, 15, 0, 14, 1}, {0x81, 11, 0, 11, 1}, {0x02, 7, 0, 11, 1},
+      {0x81, 3, 4, 3, 4},  {0, 7, 0, 7, 0},      {0, 15, 0, 15, 0},    {0, 11, 0, 15, 0},
+      {0, 2, 3, 7, 0},     {0, 9, 7, 0, 7},
   };
   for (const ColourCase& c : cases) {
     Screenful x;
@@ -64,7 +64,7 @@ TEST(DrawTitleFrame, OnlyTheFirstTitleGivesTheSeparatorOnRowThree) {
   EXPECT_EQ(screen.Cell(4, 1).Char, 0xBA);
   EXPECT_EQ(screen.Cell(25, 1).Char, 0xC8);
   EXPECT_EQ(screen.Cell(25, 79).Char, 0xBC);
-  EXPECT_EQ(screen.Cell(1, 80).Char, ' ');  // column 80 is never written
+  EXPECT_EQ(screen.Cell(1, 80).Char, ' ');       // column 80 is never written
   EXPECT_EQ(screen.Cell(13, 40).Background, 1);  // the clear took the scheme's background
 }
 
@@ -126,6 +126,24 @@ TEST(TimedWait, CountsTenthsOnTheClockAndEndsAtAKey) {
     x.s.WaitCount = 15;
     TimedWait(x.s);
     EXPECT_LT(x.host.Clock - start, 0.15);
+  }
+}
+
+TEST(TimedWait, WaitsAndTonesOnlyForAReader) {
+  for (const bool reader : {true, false}) {
+    Screenful x;
+    x.host.HasReader = reader;
+    const double start = x.host.Clock;
+    x.s.WaitCount = 15;
+    TimedWait(x.s);
+    EXPECT_EQ(x.s.WaitCount, 0);
+    x.s.ToneFrequency = 660;
+    SoundTone(x.s);
+    EXPECT_EQ(x.host.Clock - start > 14.0, reader) << reader;
+    EXPECT_EQ(x.host.Tones.size(), reader ? 1u : 0u) << reader;
+    if (!reader) {
+      EXPECT_EQ(x.host.ClockReadings, 0);
+    }
   }
 }
 

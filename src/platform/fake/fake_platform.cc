@@ -13,7 +13,6 @@ constexpr int kFileNotFound = 258;
 constexpr int kPathNotFound = 259;
 constexpr int kAccessDenied = 261;
 constexpr int kInvalidHandle = 262;
-constexpr int kDriveNotReady = 2;
 
 std::string Join(char drive, const std::vector<std::string>& parts, size_t count) {
   std::string key(1, drive);
@@ -40,7 +39,8 @@ int MemoryDosFileSystem::Resolve(std::string_view dos_path, std::string& key,
                                  bool want_parent_only) const {
   DosPath path = ParseDosPath(dos_path);
   const char drive = path.Drive ? path.Drive : drive_;
-  if (!nodes_.count(std::string(1, drive) + ":\\")) return kDriveNotReady;
+  // A drive that holds nothing does not exist: nothing is found on it.
+  if (!nodes_.count(std::string(1, drive) + ":\\")) return kPathNotFound;
   std::vector<std::string> parts;
   if (!path.Absolute) {
     DosPath current = ParseDosPath(directory_);
@@ -204,8 +204,21 @@ void MemoryDosFileSystem::CreateText(std::string_view dos_name) {
   if (it != nodes_.end() && it->second.directory)
     throw RuntimeFailure{failure::kPathOrFileAccess, "is a directory"};
   DosPath path = ParseDosPath(dos_name);
+  text_previous_.reset();
+  if (it != nodes_.end()) text_previous_ = it->second;
   nodes_[key] = Node{false, path.Components.empty() ? "" : path.Components.back(), "", 0};
   text_key_ = key;
+}
+
+void MemoryDosFileSystem::DiscardText() noexcept {
+  if (!text_key_) return;
+  if (text_previous_) {
+    nodes_[*text_key_] = *text_previous_;
+  } else {
+    nodes_.erase(*text_key_);
+  }
+  text_key_.reset();
+  text_previous_.reset();
 }
 
 void MemoryDosFileSystem::WriteText(std::string_view bytes) {
@@ -220,7 +233,7 @@ void MemoryDosFileSystem::CloseText() {
     try {
       TextHook("CloseText");
     } catch (...) {
-      text_key_.reset();
+      DiscardText();  // a file that could not be closed is not complete
       throw;
     }
   }
@@ -261,8 +274,8 @@ DisplayProbe FakePlatform::ProbeDisplay() {
 
 bool FakePlatform::PollKey() {
   Service("PollKey");
-  auto it = std::find_if(KeyPresses.begin(), KeyPresses.end(),
-                         [&](double t) { return t <= Clock; });
+  auto it =
+      std::find_if(KeyPresses.begin(), KeyPresses.end(), [&](double t) { return t <= Clock; });
   if (it == KeyPresses.end()) return false;
   KeyPresses.erase(it);
   ++KeysTaken;
@@ -316,6 +329,10 @@ void FakePlatform::CloseFiles() {
   Service("CloseFiles");
   Platform::CloseFiles();
 }
+void FakePlatform::DiscardFiles() {
+  Service("DiscardFiles");
+  Platform::DiscardFiles();
+}
 
 int32_t FakePlatform::ResizeFarPool(int32_t delta_bytes) {
   Service("ResizeFarPool");
@@ -346,6 +363,14 @@ bool FakePlatform::FreeParagraphs(uint8_t* block) {
   block_bytes_.erase(block);
   blocks_.erase(block);
   return true;
+}
+
+void FakePlatform::WriteErrorLine(std::string_view line) { Stderr += std::string(line) + "\n"; }
+
+void FakePlatform::WriteInformation(std::string_view text) { Stdout += text; }
+
+uint8_t* FakePlatform::AllocateWorkspace(size_t bytes) {
+  return RefuseWorkspace ? nullptr : Platform::AllocateWorkspace(bytes);
 }
 
 void FakePlatform::ReportUntrappedFailure(const RuntimeFailure& failure) {

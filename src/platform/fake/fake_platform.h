@@ -16,7 +16,8 @@
 namespace vacant {
 
 // Files and directories in memory. Paths are DOS paths; names match without
-// regard to ASCII case. Drives that hold nothing are not ready.
+// regard to ASCII case. Drives that hold nothing do not exist (259). The text
+// file replaces its old self at once; DiscardText puts the old one back.
 class MemoryDosFileSystem : public DosFileSystem {
  public:
   MemoryDosFileSystem();
@@ -45,11 +46,11 @@ class MemoryDosFileSystem : public DosFileSystem {
   int OpenRead(std::string_view dos_path, int& handle) override;
   int CloseHandle(int handle) override;
   int FileSize(int handle, int64_t& size) override;
-  int ReadAt(int handle, int64_t position, uint8_t* buffer, uint32_t count,
-             uint32_t& got) override;
+  int ReadAt(int handle, int64_t position, uint8_t* buffer, uint32_t count, uint32_t& got) override;
   void CreateText(std::string_view dos_name) override;
   void WriteText(std::string_view bytes) override;
   void CloseText() override;
+  void DiscardText() noexcept override;
 
   // Called before every text-file operation ("CreateText", "WriteText",
   // "CloseText"); it may throw RuntimeFailure.
@@ -76,6 +77,7 @@ class MemoryDosFileSystem : public DosFileSystem {
   char drive_ = 'C';
   std::string directory_;
   std::optional<std::string> text_key_;
+  std::optional<Node> text_previous_;  // what the text file replaced
 };
 
 class FakePlatform : public Platform {
@@ -92,6 +94,7 @@ class FakePlatform : public Platform {
   std::string Date = "12-22-2026";
   std::map<std::string, std::string> Environment;
   uint16_t Flags = 0x81;    // the colour scheme; 0 gives monochrome
+  bool HasReader = true;    // what ScreenHasReader answers
   double Clock = 36000.25;  // seconds since midnight
   double ClockStep = 0.01;  // each reading advances the clock by this much
   // Clock readings at which a key is pressed; each is taken by one poll.
@@ -99,12 +102,14 @@ class FakePlatform : public Platform {
   int32_t Pool = kFarPoolBytes;
   bool RefuseAllocation = false;
   bool RefuseFree = false;
+  bool RefuseWorkspace = false;  // the sort's working memory at reservation
   // Called before every run-time service with its name; may throw RuntimeFailure.
   std::function<void(std::string_view service)> ServiceHook;
 
   // What the run did.
   std::vector<std::pair<int, int>> Tones;  // hertz, ticks
   std::string Stderr;
+  std::string Stdout;  // WriteInformation's text
   int KeysTaken = 0;
   int ClockReadings = 0;
   int64_t FreeDosMemory = 0;
@@ -116,6 +121,7 @@ class FakePlatform : public Platform {
   void WriteText(std::string_view text) override;
   void WriteLine(std::string_view text) override;
   DisplayProbe ProbeDisplay() override;
+  bool ScreenHasReader() override { return HasReader; }
   bool PollKey() override;
   void PlayTone(int hertz, int ticks) override;
   double ClockSeconds() override;
@@ -126,10 +132,14 @@ class FakePlatform : public Platform {
   void FileWriteText(std::string_view text) override;
   void FileWriteLine(std::string_view text) override;
   void CloseFiles() override;
+  void DiscardFiles() override;
   int32_t ResizeFarPool(int32_t delta_bytes) override;
   uint8_t* AllocateParagraphs(uint32_t paragraphs, uint32_t& largest) override;
   bool FreeParagraphs(uint8_t* block) override;
+  uint8_t* AllocateWorkspace(size_t bytes) override;
   void ReportUntrappedFailure(const RuntimeFailure& failure) override;
+  void WriteErrorLine(std::string_view line) override;
+  void WriteInformation(std::string_view text) override;
 
  private:
   void Service(std::string_view name);

@@ -1,10 +1,12 @@
 #include "platform/posix/dos_view.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <filesystem>
 #include <system_error>
 
+#include "platform/cp437.h"
 #include "platform/dos_path.h"
 #include "platform/drive_map.h"
 
@@ -59,20 +61,44 @@ struct Lookup {
   std::string Name;
 };
 
+// A DOS name with bytes of 128 and up also stands for the host name that
+// holds them as UTF-8 through code page 437, as the operator sees them.
+std::vector<std::string> Spellings(const std::string& name) {
+  std::vector<std::string> out{name};
+  std::string utf8;
+  bool high = false;
+  for (char c : name) {
+    const auto byte = static_cast<uint8_t>(c);
+    high = high || byte >= 128;
+    if (byte >= 128) {
+      utf8 += Cp437ToUtf8(byte);
+    } else {
+      utf8 += c;
+    }
+  }
+  if (high) out.push_back(std::move(utf8));
+  return out;
+}
+
 // The entry of directory that name means: exact spelling first, then the
 // smallest name equal to it without regard to ASCII case.
 Lookup FindEntry(const std::string& directory, const std::string& name) {
+  const std::vector<std::string> spellings = Spellings(name);
   std::error_code ec;
-  (void)fs::symlink_status(JoinHost(directory, name), ec);
-  if (!ec) return Lookup{0, false, name};
-  if (ec.value() != ENOENT) return Lookup{ec.value(), true, {}};
+  for (const std::string& spelling : spellings) {
+    (void)fs::symlink_status(JoinHost(directory, spelling), ec);
+    if (!ec) return Lookup{0, false, spelling};
+    if (ec.value() != ENOENT) return Lookup{ec.value(), true, {}};
+  }
 
   fs::directory_iterator it(directory, ec);
   if (ec) return Lookup{ec.value(), true, {}};
   Lookup found{ENOENT, false, {}};
   for (; it != fs::directory_iterator(); it.increment(ec)) {
     std::string entry = it->path().filename().string();
-    if (EqualNoCase(entry, name) && (found.Error != 0 || entry < found.Name)) {
+    const bool equal = std::any_of(spellings.begin(), spellings.end(),
+                                   [&](const std::string& s) { return EqualNoCase(entry, s); });
+    if (equal && (found.Error != 0 || entry < found.Name)) {
       found.Error = 0;
       found.Name = std::move(entry);
     }
@@ -146,24 +172,42 @@ HostPath DosView::Walk(std::string_view dos_path, bool stop_before_last, std::st
   // The walk never goes above floor; below holds the names under it.
   std::string floor;
   std::vector<std::string> below;
-  const DosCurrent current = Current();
-  const bool on_current =
-      parsed.Drive == 0 || (current.Error == 0 && parsed.Drive == current.Drive);
+  size_t first = 0;
+  std::error_code ec;
+  const fs::path cwd = fs::current_path(ec);
+  if (ec) return HostPath{ec.value(), PathPart::kDirectory, {}};
+  const std::optional<Located> here_located = Locate(cwd.string());
+  const char current_drive = here_located ? here_located->Drive : 'C';
+  const bool on_current = parsed.Drive == 0 || parsed.Drive == current_drive;
   if (!parsed.Absolute && on_current) {
-    if (current.Error > 0) return HostPath{current.Error, PathPart::kDirectory, {}};
-    if (current.Error == 0) {
-      floor = *Root(current.Drive);
-      below = Split(current.Directory, '\\');
+    // The host's own components, so a '\' inside a folder's name is a name.
+    if (here_located) {
+      floor = *Root(current_drive);
+      below = Split(here_located->Rest, '/');
     } else {
       // No drive holds the current directory: it is still where we are.
-      std::error_code ec;
       floor.assign(1, '/');  // not = "/": GCC 12 warns falsely at -O3
-      below = Split(fs::current_path(ec).string(), '/');
+      below = Split(cwd.string(), '/');
     }
   } else {
-    const std::optional<std::string>& root = Root(parsed.Drive == 0 ? current.Drive : parsed.Drive);
-    if (!root) return HostPath{ENXIO, PathPart::kDirectory, {}};
+    const char drive = parsed.Drive == 0 ? current_drive : parsed.Drive;
+    const std::optional<std::string>& root = Root(drive);
+    // An unmapped drive is no drive at all: nothing is found on it.
+    if (!root) return HostPath{ENOENT, PathPart::kDirectory, {}};
     floor = *root;
+    // A directory named through PATH is the folder the entry named, not a
+    // sibling spelt differently.
+    const bool plain = std::none_of(parsed.Components.begin(), parsed.Components.end(),
+                                    [](const std::string& c) { return c == "." || c == ".."; });
+    for (size_t k = parsed.Components.size(); plain && k >= 1; --k) {
+      std::string key = std::string(1, drive) + ":";
+      for (size_t i = 0; i < k; ++i) key += "\\" + AsciiUpper(parsed.Components[i]);
+      auto bound = bound_.find(key);
+      if (bound == bound_.end()) continue;
+      floor = bound->second;
+      first = k;
+      break;
+    }
   }
 
   auto here = [&] {
@@ -172,7 +216,7 @@ HostPath DosView::Walk(std::string_view dos_path, bool stop_before_last, std::st
     return path;
   };
   const size_t count = parsed.Components.size();
-  for (size_t i = 0; i < count; ++i) {
+  for (size_t i = first; i < count; ++i) {
     const std::string& component = parsed.Components[i];
     const bool is_last = i + 1 == count;
     if (is_last && stop_before_last) {
@@ -215,11 +259,40 @@ std::optional<std::string> DosView::HostToDos(const std::string& host_path) cons
   return out;
 }
 
-std::string DosView::PathEntryToDos(std::string_view entry) const {
+std::string DosView::PathEntryToDos(std::string_view entry) {
   const bool has_drive = entry.size() >= 2 && entry[1] == ':' && DriveIndex(entry[0]) >= 0;
   if (entry.empty() || has_drive) return std::string(entry);
+  std::optional<std::string> canonical = Canonical(std::string(entry));
   std::optional<std::string> dos = HostToDos(std::string(entry));
-  return dos ? *dos : std::string(entry);
+  if (!dos || !canonical) return std::string();
+  std::string key = AsciiUpper(*dos);
+  while (key.size() > 3 && key.back() == '\\') key.pop_back();
+  if (key.size() > 3) bound_[key] = *canonical;
+  return *dos;
+}
+
+std::optional<std::string> DosView::AncestorHolding(std::string_view dos_path) const {
+  const DosPath parsed = ParseDosPath(dos_path.substr(0, dos_path.find('\0')));
+  if (!parsed.Absolute || parsed.Components.empty()) return std::nullopt;
+  std::error_code ec;
+  fs::path folder = fs::current_path(ec);
+  if (ec) return std::nullopt;
+  while (true) {
+    std::string at = folder.string();
+    bool whole = true;
+    for (const std::string& component : parsed.Components) {
+      if (component == "." || component == "..") return std::nullopt;
+      Lookup found = FindEntry(at, component);
+      if (found.Error != 0) {
+        whole = false;
+        break;
+      }
+      at = JoinHost(at, found.Name);
+    }
+    if (whole) return folder.string();
+    if (!folder.has_relative_path()) return std::nullopt;
+    folder = folder.parent_path();
+  }
 }
 
 }  // namespace vacant

@@ -8,7 +8,8 @@
 //   to a host directory; a relative value is taken from the current
 //   directory. C: and Z: are the host root "/" unless their variable is set;
 //   a variable set to "" leaves its drive unmapped, as every other drive is.
-//   An unmapped drive is not ready: ENXIO, the host's "no such device".
+//   An unmapped drive does not exist: nothing is found on it (ENOENT on the
+//   directory part, "path not found").
 // - The current drive is the mapped drive whose root (symbolic links
 //   resolved) is the longest prefix of the host's current directory, the
 //   lowest letter on a tie. When none holds it, the current drive is C:.
@@ -17,7 +18,10 @@
 //   the drive's root. Only the text before a NUL counts. An absolute path
 //   starts at its drive's root (the current drive's when it has no letter);
 //   a relative one at the host's current directory, or, with a letter that
-//   is not the current drive ("D:FILE"), at that drive's root.
+//   is not the current drive ("D:FILE"), at that drive's root. A relative
+//   path on the current drive starts from the host's own components of the
+//   current directory. A directory that PathEntryToDos gave out leads to the
+//   very folder of that PATH entry.
 // - Matching. Each component names the directory entry spelt exactly so if
 //   there is one (a dangling symbolic link included); otherwise the entry
 //   equal to it without regard to ASCII case; of several such entries, the
@@ -30,6 +34,7 @@
 #pragma once
 
 #include <array>
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -82,8 +87,14 @@ class DosView {
   std::optional<std::string> HostToDos(const std::string& host_path) const;
   // A PATH entry of the host in DOS form: one that already starts with a
   // drive letter and colon stays as written, a relative one is taken from
-  // the current directory, and one that no drive holds stays as written.
-  std::string PathEntryToDos(std::string_view entry) const;
+  // the current directory, and one that no drive holds is "". The DOS form
+  // (in any case) leads to that entry's folder from then on.
+  std::string PathEntryToDos(std::string_view entry);
+
+  // The nearest folder, from the current directory upwards, under which an
+  // absolute DOS path's components all exist (matched as every path is):
+  // what its drive's variable would have to name. Nothing when none holds it.
+  std::optional<std::string> AncestorHolding(std::string_view dos_path) const;
 
  private:
   struct Located {
@@ -96,6 +107,8 @@ class DosView {
 
   // Each drive's root, symbolic links resolved where it exists.
   std::array<std::optional<std::string>, 26> roots_;
+  // Upper-case DOS directory of a PATH entry -> its host folder.
+  std::map<std::string, std::string> bound_;
 };
 
 }  // namespace vacant

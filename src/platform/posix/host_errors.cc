@@ -1,6 +1,7 @@
 #include "platform/posix/host_errors.h"
 
 #include <cerrno>
+#include <cstring>
 
 #include "platform/platform.h"
 
@@ -61,6 +62,36 @@ int ECodeForErrno(int error_number, PathPart part) {
 int FailureForErrno(int error_number, PathPart part) {
   const ErrnoRow* row = FindRow(error_number, part);
   return row ? row->Failure : failure::kPathOrFileAccess;
+}
+
+}  // namespace vacant
+
+namespace vacant {
+
+std::string DescribeECode(int ecode) {
+  struct Meaning {
+    int ECode;
+    const char* Text;
+    int Errno;  // the host error that stands for it
+  };
+  static constexpr Meaning kMeanings[] = {
+      {2, "drive not ready", ENXIO},
+      {11, "read fault", EIO},
+      {kDosError + 2, "file not found", ENOENT},
+      {kDosError + 3, "path not found", ENOENT},
+      {kDosError + 4, "too many open files", EMFILE},
+      {kDosError + 5, "access denied", EACCES},
+      {kDosError + 6, "invalid handle", EBADF},
+      {kDosError + 15, "invalid drive", ENODEV},
+      {kGeneralFailure, "general failure", 0},
+  };
+  for (const Meaning& meaning : kMeanings) {
+    if (meaning.ECode != ecode) continue;
+    std::string text = meaning.Text;
+    if (meaning.Errno != 0) text += std::string(" (") + std::strerror(meaning.Errno) + ")";
+    return text;
+  }
+  return "DOS result " + std::to_string(ecode);
 }
 
 }  // namespace vacant

@@ -5,6 +5,8 @@
 // and 76 for path and file access).
 #pragma once
 
+#include <string>
+
 namespace vacant {
 
 // Where in a path an error arose. A missing directory on the way is "path
@@ -14,6 +16,10 @@ enum class PathPart { kLast, kDirectory };
 // The DOS result of a failed host call; never 0. Unknown errors give 256 + 31
 // (general failure).
 int ECodeForErrno(int error_number, PathPart part = PathPart::kLast);
+
+// What a DOS result code means, with the host's words for the error that
+// gives it: "access denied (Permission denied)".
+std::string DescribeECode(int ecode);
 
 // The run-time failure number of a failed host call; unknown errors give 75.
 int FailureForErrno(int error_number, PathPart part = PathPart::kLast);

@@ -7,10 +7,14 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
+#include <new>
 
 #include "platform/dos_path.h"
+#include "platform/drive_map.h"
 #include "platform/posix/host_errors.h"
+#include "platform/posix/host_signals.h"
 
 namespace vacant {
 
@@ -36,13 +40,9 @@ std::string LastName(const std::string& host_path) {
 }  // namespace
 
 HostDosFileSystem::~HostDosFileSystem() {
-  if (text_fd_ >= 0) {
-    // The program did not close its text file: keep what it wrote if we can.
-    try {
-      CloseText();
-    } catch (const RuntimeFailure&) {
-    }
-  }
+  // The program did not close its text file (an interrupted run): it is not
+  // complete, so the old one stays.
+  DiscardText();
   for (OpenHandle& open : handles_)
     if (open.Fd >= 0) close(open.Fd);
 }
@@ -106,6 +106,11 @@ int HostDosFileSystem::CountMatches(std::string_view dos_pattern, uint8_t attrib
 int HostDosFileSystem::OpenRead(std::string_view dos_path, int& handle) {
   HostPath path = view_.Resolve(dos_path);
   if (path.Error != 0) return ECodeForErrno(path.Error, path.Part);
+  // A socket, FIFO or device is no data file: refused before an open that
+  // could wait or fail as a missing device.
+  struct stat kind {};
+  if (stat(path.Path.c_str(), &kind) == 0 && !S_ISREG(kind.st_mode) && !S_ISDIR(kind.st_mode))
+    return ECodeForErrno(EACCES);
   auto free_slot = std::find_if(handles_.begin(), handles_.end(),
                                 [](const OpenHandle& open) { return open.Fd < 0; });
   if (free_slot == handles_.end()) return kTooManyOpenFiles;
@@ -119,13 +124,21 @@ int HostDosFileSystem::OpenRead(std::string_view dos_path, int& handle) {
     error_number = errno;
   } else if (S_ISDIR(info.st_mode)) {
     error_number = EISDIR;  // Linux opens a directory read-only; DOS refuses
+  } else if (!S_ISREG(info.st_mode)) {
+    error_number = EACCES;
   }
   if (error_number != 0) {
     close(fd);
     return ECodeForErrno(error_number);
   }
   fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
-  *free_slot = OpenHandle{fd, 0};
+  *free_slot = OpenHandle{};
+  free_slot->Fd = fd;
+  free_slot->Opened = ++opened_;
+  free_slot->SizeSeen = info.st_size;
+  // Only a regular file's short read means its end; without the memory every
+  // read simply goes to the file.
+  if (S_ISREG(info.st_mode)) free_slot->Window.reset(new (std::nothrow) uint8_t[kWindowBytes]);
   handle = kFirstHandle + static_cast<int>(free_slot - handles_.begin());
   return 0;
 }
@@ -143,6 +156,13 @@ int HostDosFileSystem::CloseHandle(int handle) {
 int HostDosFileSystem::FileSize(int handle, int64_t& size) {
   OpenHandle* open = Find(handle);
   if (open == nullptr) return kInvalidHandle;
+  // A window that met the end of the file knows its size as the file had it
+  // then, no older than the bytes the window serves.
+  if (open->WindowHoldsEnd && (open->WindowLength > 0 || open->WindowStart == 0)) {
+    size = open->WindowStart + open->WindowLength;
+    open->Pointer = 0;
+    return 0;
+  }
   struct stat info {};
   if (fstat(open->Fd, &info) != 0) return ECodeForErrno(errno);
   size = info.st_size;
@@ -150,11 +170,48 @@ int HostDosFileSystem::FileSize(int handle, int64_t& size) {
   return 0;
 }
 
+bool HostDosFileSystem::Refill(OpenHandle& open, int64_t position) {
+  open.WindowLength = 0;
+  open.WindowHoldsEnd = false;
+  for (OpenHandle& later : handles_) {
+    if (later.Fd >= 0 && later.Opened > open.Opened) {
+      later.WindowLength = 0;
+      later.WindowHoldsEnd = false;
+    }
+  }
+  // Lookups come in any order: a file the window can hold is read whole.
+  const int64_t start = open.SizeSeen <= kWindowBytes ? 0 : position;
+  ssize_t read_bytes;
+  do {
+    read_bytes = pread(open.Fd, open.Window.get(), kWindowBytes, static_cast<off_t>(start));
+  } while (read_bytes < 0 && errno == EINTR);
+  if (read_bytes < 0) return false;
+  open.WindowStart = start;
+  open.WindowLength = static_cast<uint32_t>(read_bytes);
+  open.WindowHoldsEnd = open.WindowLength < kWindowBytes;
+  if (open.WindowHoldsEnd) open.SizeSeen = start + read_bytes;
+  return true;
+}
+
 int HostDosFileSystem::ReadAt(int handle, int64_t position, uint8_t* buffer, uint32_t count,
                               uint32_t& got) {
   OpenHandle* open = Find(handle);
   if (open == nullptr) return kInvalidHandle;
   const int64_t at = position < 0 ? open->Pointer : position;
+  auto held = [&] {
+    return open->WindowLength > 0 && at >= open->WindowStart &&
+           at + count <= open->WindowStart + open->WindowLength;
+  };
+  if (open->Window != nullptr && count > 0 && count <= kWindowBytes) {
+    if (!held()) Refill(*open, at);
+    if (held()) {
+      std::memcpy(buffer, open->Window.get() + (at - open->WindowStart), count);
+      got = count;
+      open->Pointer = at + count;
+      return 0;
+    }
+  }
+  // A short read or an error: the exact read, now, says what the file holds.
   ssize_t read_bytes;
   do {
     read_bytes = pread(open->Fd, buffer, count, static_cast<off_t>(at));
@@ -172,16 +229,45 @@ void HostDosFileSystem::CreateText(std::string_view dos_name) {
   const bool to_create = path.Error == ENOENT && path.Part == PathPart::kLast;
   if (path.Error != 0 && !to_create)
     throw RuntimeFailure{FailureForErrno(path.Error, path.Part),
-                         FailureDetail("create", name, path.Error)};
-  int fd = open(path.Path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOCTTY, 0644);
-  if (fd < 0) {
-    const int error_number = errno;
-    throw RuntimeFailure{FailureForErrno(error_number),
-                         FailureDetail("create", name, error_number)};
-  }
-  text_fd_ = fd;
-  text_name_ = name;
+                         FailureDetail("create", path.Path.empty() ? name : path.Path, path.Error)};
+  struct stat old {};
+  const bool old_regular =
+      !to_create && lstat(path.Path.c_str(), &old) == 0 && S_ISREG(old.st_mode);
+  text_name_ = path.Path;  // failures name the host's file
   text_buffer_.clear();
+  text_temporary_.clear();
+  if (!to_create && !old_regular) {
+    // A link or another kind of entry is written through, as it stands.
+    int fd = open(path.Path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOCTTY, 0644);
+    if (fd < 0) {
+      const int error_number = errno;
+      throw RuntimeFailure{FailureForErrno(error_number),
+                           FailureDetail("create", path.Path, error_number)};
+    }
+    text_fd_ = fd;
+    return;
+  }
+  // The new file grows under a name of its own beside the old one and takes
+  // the old one's place only when complete.
+  const size_t slash = path.Path.find_last_of('/');
+  const std::string directory = slash == std::string::npos ? "." : path.Path.substr(0, slash + 1);
+  int fd = -1;
+  int error_number = EEXIST;
+  for (int attempt = 0; fd < 0 && error_number == EEXIST && attempt < 100; ++attempt) {
+    text_temporary_ = directory + "." + LastName(path.Path) + "." + std::to_string(getpid()) + "-" +
+                      std::to_string(attempt) + ".tmp";
+    fd = open(text_temporary_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0644);
+    error_number = fd < 0 ? errno : 0;
+  }
+  if (fd < 0) {
+    text_temporary_.clear();
+    throw RuntimeFailure{FailureForErrno(error_number),
+                         FailureDetail("create", path.Path, error_number)};
+  }
+  if (old_regular) (void)fchmod(fd, old.st_mode & 07777);
+  text_fd_ = fd;
+  text_target_ = path.Path;
+  SetSignalUnlink(text_temporary_.c_str());
 }
 
 void HostDosFileSystem::WriteText(std::string_view bytes) {
@@ -196,7 +282,52 @@ void HostDosFileSystem::CloseText() {
   const int fd = text_fd_;
   text_fd_ = -1;
   if (close(fd) != 0 && errno != EINTR) DropText(errno, "close");
+  if (!text_temporary_.empty()) {
+    if (rename(text_temporary_.c_str(), text_target_.c_str()) != 0) DropText(errno, "replace");
+    text_temporary_.clear();
+    SetSignalUnlink(nullptr);
+  }
 }
+
+void HostDosFileSystem::DiscardText() noexcept {
+  if (text_fd_ >= 0) close(text_fd_);
+  text_fd_ = -1;
+  text_buffer_.clear();
+  if (!text_temporary_.empty()) {
+    unlink(text_temporary_.c_str());
+    text_temporary_.clear();
+    SetSignalUnlink(nullptr);
+  }
+}
+
+std::string HostDosFileSystem::HostTerms(std::string_view dos_path) {
+  const std::string path(BeforeNul(dos_path));
+  const DosPath parsed = ParseDosPath(path);
+  const char drive = parsed.Drive != 0 ? parsed.Drive : view_.Current().Drive;
+  std::string out = path;
+  const std::optional<std::string>& root = view_.Root(drive);
+  if (!root) {
+    out += std::string(": drive ") + drive + ": is not mapped to a host folder (" +
+           DriveVariable(drive) + " is " +
+           (std::getenv(DriveVariable(drive).c_str()) ? "empty" : "unset") + ")";
+  } else {
+    HostPath host = view_.Resolve(path);
+    if (host.Error == 0) return out + " (" + host.Path + " on the host)";
+    out += std::string(": ") + std::strerror(host.Error);
+    if (!host.Path.empty())
+      out += (host.Part == PathPart::kLast ? " at " : " (looked in ") + host.Path +
+             (host.Part == PathPart::kLast ? "" : ")");
+    out += std::string(" (") + drive + ": is " + *root + ")";
+  }
+  if (std::optional<std::string> holder = view_.AncestorHolding(path)) {
+    out += "; set " + DriveVariable(drive) + "=" + *holder;
+  } else if (!root) {
+    out += "; set " + DriveVariable(drive) + " to the host folder that is " + drive + ":\\";
+  }
+  return out;
+}
+
+std::string HostDosFileSystem::ResultText(int result) { return DescribeECode(result); }
 
 void HostDosFileSystem::FlushText() {
   size_t done = 0;
@@ -212,9 +343,7 @@ void HostDosFileSystem::FlushText() {
 }
 
 void HostDosFileSystem::DropText(int error_number, std::string_view action) {
-  if (text_fd_ >= 0) close(text_fd_);
-  text_fd_ = -1;
-  text_buffer_.clear();
+  DiscardText();
   throw RuntimeFailure{FailureForErrno(error_number),
                        FailureDetail(action, text_name_, error_number)};
 }

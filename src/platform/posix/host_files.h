@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -14,10 +15,24 @@ namespace vacant {
 
 // The host's files behind DOS paths and DOS result codes. Handles are 5 and
 // up (0 is never given out), at most kMaxHandles open at once.
+//
+// Reads go through a read-ahead window, one per open file, as DOS's disk
+// buffers did: a read is served from bytes already held only when all of them
+// lie in the window; any other read refills the window from the file at that
+// moment. A read that comes back short (the end of the file) or fails is always
+// answered by an exact read of the bytes asked for, made then, so the end of a
+// file, a file that grows and every error are seen as without the window. A
+// refill drops the windows of the files opened after this one: those are
+// looked up under it (FILEAREA.DAT under ALLFILES.DAT), so a lookup never
+// reads bytes older than the record that led to it. Another program that
+// rewrites a file's bytes is seen at the latest kWindowBytes further on.
 class HostDosFileSystem : public DosFileSystem {
  public:
   static constexpr int kFirstHandle = 5;
   static constexpr int kMaxHandles = 20;
+  // Bytes a window holds: 128 KiB reads ALLFILES.DAT in a few hundred calls,
+  // holds 432 areas of FILEAREA.DAT, and keeps the run's memory small.
+  static constexpr uint32_t kWindowBytes = 128 * 1024;
   // Bytes the text channel gathers before it writes them out.
   static constexpr size_t kTextBufferBytes = 64 * 1024;
 
@@ -40,15 +55,27 @@ class HostDosFileSystem : public DosFileSystem {
   int OpenRead(std::string_view dos_path, int& handle) override;
   int CloseHandle(int handle) override;
   int FileSize(int handle, int64_t& size) override;
-  // One positioned read of the host per call.
+  // Served from the file's window when it holds every byte asked for (see above).
   int ReadAt(int handle, int64_t position, uint8_t* buffer, uint32_t count, uint32_t& got) override;
 
   // An existing entry of the DOS name (found as every path is) is replaced;
-  // otherwise the file is made with the name as written. Failure numbers as
-  // host_errors.h gives them; writing with no channel open is failure 75.
+  // otherwise the file is made with the name as written. Where the entry is
+  // absent or a regular file, the text is written under a temporary name
+  // beside it (".NAME.<pid>-<n>.tmp") and renamed over it by CloseText, so
+  // a failed or interrupted run leaves the old file; a link or another kind
+  // of entry is written through. Failure numbers as host_errors.h gives
+  // them; writing with no channel open is failure 75.
   void CreateText(std::string_view dos_name) override;
   void WriteText(std::string_view bytes) override;
   void CloseText() override;
+  // Closes the channel and removes the temporary file; the old file stays.
+  void DiscardText() noexcept override;
+
+  // The host path a DOS path leads to, or why it leads nowhere: the errno
+  // text and the path tried, an unmapped drive's variable, and the setting
+  // that an ancestor of the current directory holding the path would need.
+  std::string HostTerms(std::string_view dos_path) override;
+  std::string ResultText(int result) override;
 
   char PathSeparator() const override { return PathListSeparator(); }
   std::string PathEntryToDos(std::string_view entry) override {
@@ -59,17 +86,31 @@ class HostDosFileSystem : public DosFileSystem {
   struct OpenHandle {
     int Fd = -1;
     int64_t Pointer = 0;
+    uint64_t Opened = 0;  // order of opening, for dropping the windows under a refill
+    // The window: WindowLength bytes of the file from WindowStart. The buffer
+    // is taken at the open; without it every read goes to the file.
+    std::unique_ptr<uint8_t[]> Window;
+    int64_t WindowStart = 0;
+    uint32_t WindowLength = 0;
+    bool WindowHoldsEnd = false;  // the refill met the end of the file
+    int64_t SizeSeen = 0;         // at the open or the last refill that met the end
   };
   OpenHandle* Find(int handle);
+  // Reads from the file into the window, from position or, for a file that
+  // fits in it (FILEAREA.DAT), from its start; false leaves it empty.
+  bool Refill(OpenHandle& open, int64_t position);
   // Writes out the text buffer; on failure drops the channel and throws.
   void FlushText();
   [[noreturn]] void DropText(int error_number, std::string_view action);
 
   DosView view_;
   std::array<OpenHandle, kMaxHandles> handles_{};
+  uint64_t opened_ = 0;
   int text_fd_ = -1;
   std::string text_name_;
   std::string text_buffer_;
+  std::string text_temporary_;  // "" when written through
+  std::string text_target_;
 };
 
 }  // namespace vacant

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <new>
+#include <string_view>
 
 #include "platform/posix/host_signals.h"
 
@@ -18,50 +19,52 @@ HostPlatform::HostPlatform(int argc, char** argv, HostOptions options)
     if (i > 1) command_line_ += ' ';
     command_line_ += argv[i];
   }
-  winsize size{};
-  live_ = isatty(options_.OutputFd) && ioctl(options_.OutputFd, TIOCGWINSZ, &size) == 0 &&
-          size.ws_col >= Screen::kColumns && size.ws_row >= Screen::kRows;
+  // Without cursor control (no TERM, or "dumb") the screen is only dumped.
+  const char* term = std::getenv("TERM");
+  can_draw_ = isatty(options_.OutputFd) && term != nullptr && *term != '\0' &&
+              std::string_view(term) != "dumb";
+  style_.Ascii = !LocaleIsUtf8(std::getenv("LC_ALL"), std::getenv("LC_CTYPE"), std::getenv("LANG"));
+  style_.Monochrome = std::getenv("NO_COLOR") != nullptr;
 
-  SetSignalRestore(-1, nullptr, options_.OutputFd, live_);
   InstallSignalHandlers();
-
-  termios modes{};
-  if (isatty(options_.InputFd) && tcgetattr(options_.InputFd, &modes) == 0) {
-    saved_modes_ = modes;
-    SetSignalRestore(options_.InputFd, &saved_modes_, options_.OutputFd, live_);
-    // Keys without Enter and without echo; ISIG stays, so Ctrl-C still signals.
-    modes.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO);
-    modes.c_cc[VMIN] = 0;
-    modes.c_cc[VTIME] = 0;
-    keyboard_ = tcsetattr(options_.InputFd, TCSANOW, &modes) == 0;
-    if (!keyboard_) SetSignalRestore(-1, nullptr, options_.OutputFd, live_);
-  }
+  TakeKeyboard();
+  // Nothing is drawn yet: the run's first clear erases the terminal.
+  UpdateLive(/*repaint=*/false);
 }
 
 HostPlatform::~HostPlatform() {
   Finish();
-  for (auto& [block, bytes] : blocks_) delete[] block;
+  for (auto& [block, bytes] : blocks_) std::free(block);
 }
 
 void HostPlatform::Finish() {
   if (finished_) return;
-  if (live_) {
+  if (live_ && !information_only_) {
     Redraw();
-    // An interrupted run skipped the common exit: leave the cursor where it
-    // would have, below row 23, so the shell does not write into the frame.
-    if (PendingSignal() != 0) out_ += "\x1b[24;1H";
-    out_ += "\x1b[0m";
-    WriteAll(options_.OutputFd, out_);
+    // Also after an interrupted run, which skipped the common exit: the
+    // shell's prompt goes below the frame, not into it.
+    if (!below_frame_) MoveBelowFrame();
+    WriteScreen(out_);
     out_.clear();
+  } else if (!screen_gone_ && !information_only_) {
+    // Written while SIGPIPE is still ignored: a closed pipe only fails it.
+    WriteScreen(ScreenDump(screen_, style_.Ascii));
   }
-  if (keyboard_) tcsetattr(options_.InputFd, TCSANOW, &saved_modes_);
+  ReleaseKeyboard();
   ClearSignalRestore();
   RemoveSignalHandlers();
-  if (!live_) WriteAll(options_.OutputFd, screen_.RenderUtf8());
   finished_ = true;
 }
 
-void HostPlatform::CheckSignal() const {
+void HostPlatform::CheckSignal() {
+  if (!finished_) {
+    if (TakeStopRequest()) Suspend();
+    if (TakeContinued()) {
+      TakeKeyboard();
+      UpdateLive(/*repaint=*/true);
+    }
+    if (TakeResized()) UpdateLive(/*repaint=*/true);
+  }
   if (const int signal_number = PendingSignal(); signal_number != 0)
     throw RunInterrupted{signal_number};
 }
@@ -97,7 +100,10 @@ uint8_t* HostPlatform::AllocateParagraphs(uint32_t paragraphs, uint32_t& largest
   CheckSignal();
   const int64_t bytes = static_cast<int64_t>(paragraphs) * 16;
   uint8_t* block =
-      bytes <= free_dos_bytes_ ? new (std::nothrow) uint8_t[static_cast<size_t>(bytes)]() : nullptr;
+      // calloc: zeroed, yet a large block's pages become resident only when
+      // the store writes them.
+      bytes <= free_dos_bytes_ ? static_cast<uint8_t*>(std::calloc(static_cast<size_t>(bytes), 1))
+                               : nullptr;
   if (block == nullptr) {
     largest = static_cast<uint32_t>(free_dos_bytes_ / 16);
     return nullptr;
@@ -113,26 +119,42 @@ bool HostPlatform::FreeParagraphs(uint8_t* block) {
   auto found = blocks_.find(block);
   if (found == blocks_.end()) return false;
   free_dos_bytes_ += found->second;
-  delete[] found->first;
+  std::free(found->first);
   blocks_.erase(found);
   return true;
 }
 
 DosFileSystem& HostPlatform::Files() {
   CheckSignal();
+  // A file operation may block: what the screen says is shown first.
+  Flush();
   return files_;
 }
 
 void HostPlatform::ReportUntrappedFailure(const RuntimeFailure& failure) {
   if (live_ && !finished_) {
     // Put the line below the screen, not into it.
-    Flush();
-    WriteAll(options_.OutputFd, "\x1b[25;1H\x1b[0m\n");
-    painter_.ForgetCursor();
+    Redraw();
+    MoveBelowFrame();
+    WriteScreen(out_);
+    out_.clear();
   }
   const std::string detail = failure.Detail.empty() ? "run-time failure" : failure.Detail;
   WriteAll(options_.ErrorFd,
            "vacant: " + detail + " (failure " + std::to_string(failure.Number) + ")\n");
+}
+
+}  // namespace vacant
+
+namespace vacant {
+
+void HostPlatform::WriteErrorLine(std::string_view line) {
+  WriteAll(options_.ErrorFd, std::string(line) + "\n");
+}
+
+void HostPlatform::WriteInformation(std::string_view text) {
+  information_only_ = true;
+  WriteAll(options_.OutputFd, text);
 }
 
 }  // namespace vacant

@@ -25,13 +25,20 @@ struct HostOptions {
   int32_t FarPoolBytes = kFarPoolBytes;
 };
 
-// The console is drawn live on a terminal of at least 80x25; otherwise
-// nothing is shown while the program runs and Finish writes the final screen
-// as 25 lines of UTF-8. SIGINT, SIGTERM and SIGHUP make the next service call
-// throw RunInterrupted; a second one while the first is pending restores the
-// terminal and ends the process at once with 128 + the signal. Only one
-// HostPlatform may exist at a time, since the signal handlers are the
-// process's.
+// The console is drawn live on a terminal of at least 80x24 (on 24 rows
+// without row 25) when TERM allows cursor control and the process is in the
+// terminal's foreground; otherwise nothing is shown while the program runs
+// and Finish writes the final screen as 25 lines of text. Every change
+// reaches the terminal at the next text written, file operation or wait. The
+// glyphs are ASCII unless the locale names UTF-8; NO_COLOR draws without
+// colour. A resize draws the whole screen again (or stops the live drawing
+// while the terminal is too small); SIGTSTP gives the terminal back before
+// the process stops and SIGCONT takes it again. SIGINT, SIGTERM, SIGHUP and
+// SIGQUIT make the next service call throw RunInterrupted; a second one while
+// the first is pending restores the terminal and ends the process at once
+// with 128 + the signal. A failed write ends the screen output, nothing else.
+// Only one HostPlatform may exist at a time, since the signal handlers are
+// the process's.
 class HostPlatform : public Platform {
  public:
   HostPlatform(int argc, char** argv, HostOptions options = {});
@@ -39,11 +46,14 @@ class HostPlatform : public Platform {
   HostPlatform(const HostPlatform&) = delete;
   HostPlatform& operator=(const HostPlatform&) = delete;
 
-  // Writes out what is pending, restores colours, terminal modes and signal
-  // handlers, and dumps the screen when it was not drawn live. Only the
+  // Writes out what is pending, leaves the cursor at column 1 below the
+  // drawn rows in the terminal's own colours, restores the terminal modes and
+  // signal handlers, and dumps the screen when it is not drawn live. Only the
   // first call does anything; it never throws.
   void Finish();
   bool DrawsLive() const { return live_; }
+  // The live screen is a reader's.
+  bool ScreenHasReader() override { return live_; }
 
   void MoveCursor(int row, int column) override;
   void SetColours(int foreground, int background) override;
@@ -74,23 +84,53 @@ class HostPlatform : public Platform {
 
   DosFileSystem& Files() override;
   void ReportUntrappedFailure(const RuntimeFailure& failure) override;
+  void WriteErrorLine(std::string_view line) override;
+  // Finish then neither draws nor dumps the screen.
+  void WriteInformation(std::string_view text) override;
 
  private:
-  // Throws RunInterrupted when a signal has arrived.
-  void CheckSignal() const;
+  // Acts on the job-control and resize signals that came, then throws
+  // RunInterrupted when an interrupting signal has arrived.
+  void CheckSignal();
+  // Gives the terminal back, stops, and takes it again when continued.
+  void Suspend();
+  // Takes the keyboard (no echo, keys without Enter) when standard input is
+  // the foreground's terminal and it is not yet taken.
+  void TakeKeyboard();
+  void ReleaseKeyboard();
+  // Decides from the terminal's size and foreground whether to draw live;
+  // draws the whole screen when so, clears what was drawn when no longer.
+  void UpdateLive(bool repaint);
+  // Appends the terminal's own colours and the cursor's move below the
+  // drawn rows.
+  void MoveBelowFrame();
+  // Tells the signal handlers what a second signal must restore.
+  void UpdateSignalRestore();
   // Appends the escapes that bring the terminal up to the screen.
   void Redraw();
+  // Writes out what the terminal does not yet show.
   void Flush();
-  void WriteAll(int fd, std::string_view bytes) const;
+  // Writes bytes to the screen's output; a failure ends the screen output.
+  void WriteScreen(std::string_view bytes);
+  static bool WriteAll(int fd, std::string_view bytes);
 
   HostOptions options_;
   std::string command_line_;
+  // Standard output is a terminal that takes cursor control (TERM).
+  bool can_draw_ = false;
   bool live_ = false;
+  // A write to standard output failed: nothing more is written there.
+  bool screen_gone_ = false;
+  int terminal_rows_ = 0;
+  // The cursor stands below the drawn rows and nothing was drawn since.
+  bool below_frame_ = false;
   bool keyboard_ = false;
   bool finished_ = false;
+  bool information_only_ = false;
   termios saved_modes_{};
   std::string out_;          // escapes not yet written
   TerminalPainter painter_;  // what the terminal shows
+  TerminalStyle style_;      // the glyphs and pens of this terminal
   bool dirty_ = false;
 
   int32_t pool_bytes_;

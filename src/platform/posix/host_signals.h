@@ -1,25 +1,42 @@
-// SIGINT, SIGTERM and SIGHUP on a POSIX host. The handler only records the
-// signal; the platform's next service call throws RunInterrupted. A second
-// signal while the first is pending restores the terminal and ends the
-// process at once, with async-signal-safe calls only.
+// The signals of a POSIX host. SIGINT, SIGTERM, SIGHUP and SIGQUIT are only
+// recorded; the platform's next service call throws RunInterrupted. A second
+// one while the first is pending restores the terminal and ends the process
+// at once, with async-signal-safe calls only. SIGTSTP, SIGCONT and SIGWINCH
+// are recorded for the console to act on at its next call; SIGPIPE and
+// SIGTTOU are ignored, so a closed pipe is an error of the write and a run in
+// the background never stops itself by writing to the terminal.
 #pragma once
 
 #include <termios.h>
 
 namespace vacant {
 
-// The signal waiting to be acted on; 0 when none.
+// The interrupting signal waiting to be acted on; 0 when none.
 int PendingSignal();
+// Whether SIGTSTP, SIGCONT or SIGWINCH arrived since the last call; each call
+// takes its event.
+bool TakeStopRequest();
+bool TakeContinued();
+bool TakeResized();
+// Stops the process as SIGTSTP's own action does; returns once it is
+// continued (at once when the process group is orphaned and may not stop).
+void StopProcess();
 
 // What a second signal must restore: the keyboard's modes (when saved) and
-// the screen's colours (when the screen is drawn live on screen_fd).
+// the screen (screen_reset written to screen_fd, when not nullptr; at most
+// 63 bytes).
 void SetSignalRestore(int keyboard_fd, const termios* saved_modes, int screen_fd,
-                      bool reset_colours);
+                      const char* screen_reset);
 // Nothing left to restore.
 void ClearSignalRestore();
 
-// Installs the handlers, clearing any pending signal; nested installs are
-// counted and the last RemoveSignalHandlers puts the process's own back.
+// A file that a second signal removes before it ends the process (the
+// output's temporary file); nullptr for none. The path is copied.
+void SetSignalUnlink(const char* path);
+
+// Installs the handlers, clearing any pending signal and event; nested
+// installs are counted and the last RemoveSignalHandlers puts the process's
+// own back. A SIGTSTP the process was started ignoring stays ignored.
 void InstallSignalHandlers();
 void RemoveSignalHandlers();
 

@@ -6,8 +6,8 @@
 #include <optional>
 #include <string>
 
-#include "posix_support.h"
 #include "platform/dos_path.h"
+#include "posix_support.h"
 
 namespace vacant {
 namespace {
@@ -64,7 +64,7 @@ TEST_F(DosViewTest, ResolvesThroughMappedDrive) {
   ExpectResolves(view, "D:\\X\\NEW.RPT", 258, "/x/NEW.RPT");  // the file to create
   ExpectResolves(view, "D:\\NODIR\\MAKEWILD.DAT", 259);
   ExpectResolves(view, "D:\\MAKEWILD.DAT\\X", 259);
-  ExpectResolves(view, "E:\\MAKEWILD.DAT", 2);  // unmapped: not ready
+  ExpectResolves(view, "E:\\MAKEWILD.DAT", 259);  // unmapped: no such drive
 }
 
 TEST_F(DosViewTest, DefaultDrivesAreTheHostRoot) {
@@ -78,12 +78,12 @@ TEST_F(DosViewTest, DefaultDrivesAreTheHostRoot) {
 
   ScopedEnv c("VACANT_DRIVE_C", "");
   EXPECT_FALSE(DosView().Root('C'));
-  ExpectResolves(DosView(), OnDriveC(root_) + "\\MAKEWILD.DAT", 2);
+  ExpectResolves(DosView(), OnDriveC(root_) + "\\MAKEWILD.DAT", 259);
 }
 
 TEST_F(DosViewTest, ExactSpellingFirstThenSmallestName) {
-  for (const char* name : {"MakeWild.dat", "makeWILD.dat", "MAKEWILD.daT", "mAKEWILD.DAT",
-                           "makewild.DAT"})
+  for (const char* name :
+       {"MakeWild.dat", "makeWILD.dat", "MAKEWILD.daT", "mAKEWILD.DAT", "makewild.DAT"})
     Touch(name);
   ScopedEnv d("VACANT_DRIVE_D", root_.c_str());
   DosView view;
@@ -141,8 +141,61 @@ TEST_F(DosViewTest, HostPathsInDosForm) {
 
   ScopedEnv c("VACANT_DRIVE_C", root_.c_str());
   ScopedEnv z("VACANT_DRIVE_Z", "");
-  EXPECT_EQ(DosView().PathEntryToDos("/usr/bin"), "/usr/bin");  // no drive holds it
+  EXPECT_EQ(DosView().PathEntryToDos("/usr/bin"), "");  // no drive holds it: passed over
   EXPECT_FALSE(DosView().HostToDos("/usr/bin"));
+}
+
+// Where a DOS path leads when names differ from the DOS form only in case,
+// in their code page, or hold a '\\' on the host.
+struct LeadCase {
+  const char* what;
+  std::string dos;
+  std::string below_root;  // "" for "not found" (259 or 258)
+};
+
+TEST_F(DosViewTest, PathEntriesCodePageAndHostComponents) {
+  Touch("wc/MAKEWILD.DAT");
+  Touch("WC/MAKEWILD.DAT");            // another board beside it, differing in case only
+  Touch("\xC3\x84RGER/ALLFILES.DAT");  // \u00c4RGER in UTF-8
+  Touch("raw\x8e/ALLFILES.DAT");
+  Touch("back\\slash/here/MAKEWILD.DAT");
+  ScopedEnv d("VACANT_DRIVE_D", root_.c_str());
+  fs::current_path(root_ + "/back\\slash");
+  DosView view;
+  // The PATH entry .../wc gives its DOS form, which then leads to that
+  // folder whatever case it is written in.
+  ASSERT_EQ(view.PathEntryToDos(root_ + "/wc"), "D:\\wc");
+  const LeadCase cases[] = {
+      {"PATH entry, as the run upper-cases it", "D:\\WC\\MAKEWILD.DAT", "/wc/MAKEWILD.DAT"},
+      {"PATH entry as given", "D:\\wc\\MAKEWILD.DAT", "/wc/MAKEWILD.DAT"},
+      {"code page 437 to UTF-8", "D:\\\x8eRGER\\ALLFILES.DAT", "/\xC3\x84RGER/ALLFILES.DAT"},
+      {"code page 437 folds ASCII only", "D:\\\x8erger\\ALLFILES.DAT",
+       "/\xC3\x84RGER/ALLFILES.DAT"},
+      {"high bytes as they stand", "D:\\RAW\x8e\\ALLFILES.DAT", "/raw\x8e/ALLFILES.DAT"},
+      {"no case folding above ASCII", "D:\\\x84RGER\\ALLFILES.DAT", ""},
+      {"relative, by host components", "HERE\\MAKEWILD.DAT", "/back\\slash/here/MAKEWILD.DAT"},
+  };
+  for (const LeadCase& c : cases) {
+    HostPath got = view.Resolve(c.dos);
+    if (c.below_root.empty()) {
+      EXPECT_NE(got.Error, 0) << c.what;
+    } else {
+      EXPECT_EQ(got.Error, 0) << c.what;
+      EXPECT_EQ(got.Path, root_ + c.below_root) << c.what;
+    }
+  }
+  // Without the PATH entry, the exact spelling wins as for every path.
+  ExpectResolves(DosView(), "D:\\WC\\MAKEWILD.DAT", 0, "/WC/MAKEWILD.DAT");
+}
+
+TEST_F(DosViewTest, AncestorHoldingAPathNamesTheDriveToSet) {
+  Touch("dosc/wc30/allfiles.dat");
+  fs::current_path(root_ + "/dosc/wc30");
+  DosView view;
+  EXPECT_EQ(view.AncestorHolding("C:\\WC30\\ALLFILES.DAT"),
+            fs::canonical(root_ + "/dosc").string());
+  EXPECT_EQ(view.AncestorHolding("C:\\WC30\\NONE.DAT"), std::nullopt);
+  EXPECT_EQ(view.AncestorHolding("ALLFILES.DAT"), std::nullopt);  // relative: no drive to set
 }
 
 }  // namespace

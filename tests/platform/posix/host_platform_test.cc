@@ -1,14 +1,16 @@
 #include "platform/posix/host_platform.h"
 
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <poll.h>
 #include <signal.h>
 #include <stdlib.h>
 #include <sys/ioctl.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
 #include <termios.h>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstring>
@@ -45,6 +47,10 @@ class HostTest : public TempDirTest {
   ScopedEnv drive_c_{"VACANT_DRIVE_C", nullptr};
   ScopedEnv drive_z_{"VACANT_DRIVE_Z", nullptr};
   ScopedEnv drive_d_{"VACANT_DRIVE_D", nullptr};
+  // A terminal that takes colours and UTF-8, unless a test says otherwise.
+  ScopedEnv term_{"TERM", "xterm"};
+  ScopedEnv no_color_{"NO_COLOR", nullptr};
+  ScopedEnv locale_{"LC_ALL", "C.UTF-8"};
 };
 
 // The drive map is read when the file system is made, so each test makes
@@ -85,7 +91,20 @@ TEST_F(HostFilesTest, OpenReportsDosCodes) {
   EXPECT_EQ(OpenResult("D:\\DANGLING.DAT"), 258);
   EXPECT_EQ(OpenResult("D:\\LOOP.DAT"), 259);
   EXPECT_EQ(OpenResult("D:\\LOOP.DAT\\X"), 259);
-  EXPECT_EQ(OpenResult("Q:\\MAKEWILD.DAT"), 2);
+  EXPECT_EQ(OpenResult("Q:\\MAKEWILD.DAT"), 259);
+  // No data file: refused at the open, never waited on.
+  ASSERT_EQ(mkfifo((root_ / "fifo.dat").c_str(), 0644), 0);
+  fs::create_symlink("/dev/null", root_ / "device.dat");
+  const int sock = socket(AF_UNIX, SOCK_STREAM, 0);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  const std::string socket_path = (root_ / "socket.dat").string();
+  ASSERT_LT(socket_path.size(), sizeof address.sun_path);
+  std::strcpy(address.sun_path, socket_path.c_str());
+  ASSERT_EQ(bind(sock, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+  for (const char* name : {"D:\\FIFO.DAT", "D:\\DEVICE.DAT", "D:\\SOCKET.DAT"})
+    EXPECT_EQ(OpenResult(name), 261) << name;
+  close(sock);
 }
 
 TEST_F(HostFilesTest, ClosedHandlesAreInvalid) {
@@ -111,9 +130,8 @@ TEST_F(HostFilesTest, ReadsAtPositionAndPointer) {
   auto read = [&](int64_t position, uint32_t count) {
     std::string buffer(count, '\0');
     uint32_t got = 99;
-    EXPECT_EQ(Files().ReadAt(handle, position, reinterpret_cast<uint8_t*>(buffer.data()), count,
-                             got),
-              0);
+    EXPECT_EQ(
+        Files().ReadAt(handle, position, reinterpret_cast<uint8_t*>(buffer.data()), count, got), 0);
     buffer.resize(got);
     return buffer;
   };
@@ -125,6 +143,87 @@ TEST_F(HostFilesTest, ReadsAtPositionAndPointer) {
   EXPECT_EQ(Files().FileSize(handle, size), 0);
   EXPECT_EQ(size, 10);
   EXPECT_EQ(read(-1, 4), "0123");  // FileSize left the pointer at 0
+  EXPECT_EQ(Files().CloseHandle(handle), 0);
+}
+
+// Bytes of an open file as ReadAt gives them: "" when the read came back empty.
+std::string ReadBytes(HostDosFileSystem& files, int handle, int64_t position, uint32_t count) {
+  std::string buffer(count, '\0');
+  uint32_t got = 99;
+  EXPECT_EQ(files.ReadAt(handle, position, reinterpret_cast<uint8_t*>(buffer.data()), count, got),
+            0);
+  buffer.resize(got);
+  return buffer;
+}
+
+TEST_F(HostFilesTest, EndOfAGrowingFileIsReadAtOnce) {
+  Write("data.dat", "0123456789");
+  int handle = 0;
+  ASSERT_EQ(Files().OpenRead("DATA.DAT", handle), 0);
+  EXPECT_EQ(ReadBytes(Files(), handle, 0, 4), "0123");
+  EXPECT_EQ(ReadBytes(Files(), handle, 8, 4), "89");
+  Write("data.dat", "0123456789ABCD");
+  EXPECT_EQ(ReadBytes(Files(), handle, 8, 4), "89AB");
+  EXPECT_EQ(ReadBytes(Files(), handle, 12, 4), "CD");
+  int64_t size = 0;
+  EXPECT_EQ(Files().FileSize(handle, size), 0);
+  EXPECT_EQ(size, 14);
+  // Cut short: bytes the window holds still serve, as a rewrite within it
+  // would; the first read past them meets the new end at once.
+  Write("data.dat", "01234");
+  EXPECT_EQ(ReadBytes(Files(), handle, 2, 4), "2345");
+  EXPECT_EQ(ReadBytes(Files(), handle, 12, 4), "");
+  EXPECT_EQ(ReadBytes(Files(), handle, 2, 4), "234");
+  EXPECT_EQ(ReadBytes(Files(), handle, 4, 4), "4");
+  EXPECT_EQ(Files().CloseHandle(handle), 0);
+}
+
+// Two files as ALLFILES.DAT and FILEAREA.DAT are read: the one opened later is
+// looked up under the first, so a refill of the first drops the second's
+// window, and not the other way round.
+TEST_F(HostFilesTest, RefillDropsTheWindowsOfFilesOpenedLater) {
+  Write("records.dat", "record-1");
+  Write("areas.dat", "area-1");
+  int records = 0, areas = 0;
+  ASSERT_EQ(Files().OpenRead("RECORDS.DAT", records), 0);
+  ASSERT_EQ(Files().OpenRead("AREAS.DAT", areas), 0);
+  EXPECT_EQ(ReadBytes(Files(), records, 0, 6), "record");
+  EXPECT_EQ(ReadBytes(Files(), areas, 0, 6), "area-1");
+
+  // Rewritten in place: within the windows the bytes read before still serve.
+  Write("records.dat", "RECORD-2");
+  Write("areas.dat", "AREA-2");
+  EXPECT_EQ(ReadBytes(Files(), areas, 0, 6), "area-1");
+  EXPECT_EQ(ReadBytes(Files(), records, 6, 2), "-1");
+
+  // The areas' refill (beyond their end) leaves the records' window alone.
+  EXPECT_EQ(ReadBytes(Files(), areas, 100, 6), "");
+  EXPECT_EQ(ReadBytes(Files(), records, 0, 6), "record");
+  EXPECT_EQ(ReadBytes(Files(), areas, 0, 6), "AREA-2");
+
+  // The records' refill drops the areas' window: the next lookup reads anew.
+  Write("areas.dat", "AREA-3");
+  EXPECT_EQ(ReadBytes(Files(), areas, 0, 6), "AREA-2");
+  EXPECT_EQ(ReadBytes(Files(), records, 100, 6), "");
+  EXPECT_EQ(ReadBytes(Files(), areas, 0, 6), "AREA-3");
+  EXPECT_EQ(ReadBytes(Files(), records, 0, 8), "RECORD-2");
+  EXPECT_EQ(Files().CloseHandle(areas), 0);
+  EXPECT_EQ(Files().CloseHandle(records), 0);
+}
+
+TEST_F(HostFilesTest, ReadsBeyondTheWindowComeFromTheFile) {
+  std::string bytes(HostDosFileSystem::kWindowBytes * 2 + 100, ' ');
+  for (size_t k = 0; k < bytes.size(); ++k) bytes[k] = static_cast<char>('a' + k % 23);
+  Write("big.dat", bytes);
+  int handle = 0;
+  ASSERT_EQ(Files().OpenRead("BIG.DAT", handle), 0);
+  const uint32_t window = HostDosFileSystem::kWindowBytes;
+  for (const auto& [position, count] :
+       {std::pair<int64_t, uint32_t>{0, 400}, {window - 200, 400}, {window + 1, window + 50},
+        {2 * window - 10, 400}, {17, 3}}) {
+    SCOPED_TRACE(::testing::Message() << position << " " << count);
+    EXPECT_EQ(ReadBytes(Files(), handle, position, count), bytes.substr(position, count));
+  }
   EXPECT_EQ(Files().CloseHandle(handle), 0);
 }
 
@@ -202,7 +301,7 @@ TEST_F(HostFilesTest, FailedTextWriteDropsTheChannel) {
   EXPECT_EQ(failure_of([&] { Files().WriteText("x"); }), 75);  // no channel left
 
   EXPECT_EQ(failure_of([&] { Files().CreateText("D:\\NODIR\\VACANT.RPT"); }), 76);
-  EXPECT_EQ(failure_of([&] { Files().CreateText("Q:\\VACANT.RPT"); }), 71);
+  EXPECT_EQ(failure_of([&] { Files().CreateText("Q:\\VACANT.RPT"); }), 76);  // no such drive
 }
 
 TEST_F(HostFilesTest, CurrentDirectoryAndPathEntries) {
@@ -306,8 +405,8 @@ TEST_F(HostTest, DisplayFlagsFollowTermAndNoColor) {
 
 TEST_F(HostTest, PoolGivesBytesToDosMemory) {
   char* argv[] = {kProgram, nullptr};
-  HostPlatform host(1, argv, HostOptions{.OutputFd = OpenOutput("screen.txt"),
-                                         .FarPoolBytes = 100000});
+  HostPlatform host(1, argv,
+                    HostOptions{.OutputFd = OpenOutput("screen.txt"), .FarPoolBytes = 100000});
   EXPECT_EQ(host.ResizeFarPool(0), 100000);
   EXPECT_EQ(host.ResizeFarPool(-40000), 60000);
   EXPECT_EQ(host.FreeDosMemory(), 40000);
@@ -338,20 +437,24 @@ TEST_F(HostTest, UntrappedFailureIsOneLine) {
 }
 
 TEST_F(HostTest, SignalInterruptsTheNextServiceCall) {
-  char* argv[] = {kProgram, nullptr};
-  HostPlatform host(1, argv, HostOptions{.OutputFd = OpenOutput("screen.txt")});
-  raise(SIGTERM);
-  try {
-    host.PollKey();
-    FAIL() << "no RunInterrupted";
-  } catch (const RunInterrupted& interrupted) {
-    EXPECT_EQ(interrupted.Signal, SIGTERM);
+  for (int signal_number : {SIGTERM, SIGQUIT}) {
+    char* argv[] = {kProgram, nullptr};
+    HostPlatform host(1, argv, HostOptions{.OutputFd = OpenOutput("screen.txt")});
+    raise(signal_number);
+    try {
+      host.PollKey();
+      FAIL() << "no RunInterrupted";
+    } catch (const RunInterrupted& interrupted) {
+      EXPECT_EQ(interrupted.Signal, signal_number);
+    }
+    EXPECT_THROW(host.Files(), RunInterrupted);
+    host.Finish();
   }
-  EXPECT_THROW(host.Files(), RunInterrupted);
-  host.Finish();
-  struct sigaction now {};
-  sigaction(SIGTERM, nullptr, &now);
-  EXPECT_EQ(now.sa_handler, SIG_DFL);  // handlers given back
+  for (int signal_number : {SIGTERM, SIGQUIT, SIGTSTP, SIGWINCH, SIGPIPE}) {
+    struct sigaction now {};
+    sigaction(signal_number, nullptr, &now);
+    EXPECT_EQ(now.sa_handler, SIG_DFL) << signal_number;  // handlers given back
+  }
 }
 
 void SignalTwice(int output_fd) {
@@ -391,7 +494,9 @@ class Pty {
   }
   bool Ok() const { return terminal_ >= 0; }
   int Terminal() const { return terminal_; }
-  void Type(std::string_view keys) { ASSERT_EQ(write(master_, keys.data(), keys.size()), ssize_t(keys.size())); }
+  void Type(std::string_view keys) {
+    ASSERT_EQ(write(master_, keys.data(), keys.size()), ssize_t(keys.size()));
+  }
   // Everything drawn so far.
   std::string Drawn() {
     std::string out;
@@ -419,19 +524,23 @@ TEST_F(HostTest, DrawsInPlaceOnTerminal) {
   {
     HostPlatform host(1, argv, HostOptions{.InputFd = pty.Terminal(), .OutputFd = pty.Terminal()});
     ASSERT_TRUE(host.DrawsLive());
+    EXPECT_TRUE(host.ScreenHasReader());
     host.SetColours(7, 0);
     host.ClearScreen();
     host.MoveCursor(2, 3);
     host.SetColours(14, 1);
+    EXPECT_EQ(pty.Drawn(), "");  // gathered until text is written
     host.WriteText("\xC9\xCD");
+    const std::string drawn = pty.Drawn();
+    EXPECT_EQ(drawn, "\x1b[37;40m\x1b[2J\x1b[2;3H\x1b[93;44m╔═");
+    EXPECT_EQ(drawn.find("\x1b[?1049h"), std::string::npos);  // not the alternate screen
     host.SetColours(11, 0);
     host.MoveCursor(25, 80);
     host.WriteText("ab");  // the second byte falls off the screen
-    EXPECT_EQ(pty.Drawn(), "");  // gathered, not yet written
-    EXPECT_FALSE(host.PollKey());
-    const std::string drawn = pty.Drawn();
-    EXPECT_EQ(drawn, "\x1b[37;40m\x1b[2J\x1b[2;3H\x1b[93;44m╔═\x1b[25;80H\x1b[96;40ma\x1b[25;80H");
-    EXPECT_EQ(drawn.find("\x1b[?1049h"), std::string::npos);  // not the alternate screen
+    EXPECT_EQ(pty.Drawn(), "\x1b[25;80H\x1b[96;40ma\x1b[25;80H");
+    host.MoveCursor(9, 1);
+    host.Files();  // a file operation may block: the cursor's move goes first
+    EXPECT_EQ(pty.Drawn(), "\x1b[9;1H");
 
     pty.Type("k");
     EXPECT_TRUE(host.PollKey());
@@ -441,30 +550,120 @@ TEST_F(HostTest, DrawsInPlaceOnTerminal) {
     host.WriteText("ONE TWO");
     host.PlayTone(660, 0);
     EXPECT_EQ(pty.Drawn(), "\x1b[5;1HONE TWO\a");  // the blank drawn, not jumped
-    host.MoveCursor(24, 1);
     host.Finish();
-    EXPECT_EQ(pty.Drawn(), "\x1b[24;1H\x1b[0m");
+    // The shell's prompt below the frame: the last row scrolls up (the
+    // terminal turns the line end into CR LF).
+    EXPECT_EQ(pty.Drawn(), "\x1b[0m\x1b[25;1H\r\n");
   }
   termios after{};
   ASSERT_EQ(tcgetattr(pty.Terminal(), &after), 0);
   EXPECT_EQ(after.c_lflag, before.c_lflag);
 }
 
-TEST_F(HostTest, SmallTerminalGetsTheScreenAtTheEnd) {
-  Pty pty(24, 80);
+// The terminal's size and environment decide how the screen is drawn.
+TEST_F(HostTest, TerminalKindDecidesTheDrawing) {
+  const struct {
+    int rows, columns;
+    const char *term, *no_color, *locale;
+    bool live;
+    const char *has, *lacks;  // in what a frame corner and a bright text draw
+  } cases[] = {
+      {25, 80, "xterm", nullptr, "C.UTF-8", true, "\x1b[97;40m╚", "\x1b[0"},
+      {24, 80, "xterm", nullptr, "C.UTF-8", true, "\x1b[97;40m╔", "╚"},
+      {25, 80, "xterm", "1", "C.UTF-8", true, "\x1b[0;1m╚", "40m"},
+      {25, 80, "xterm", nullptr, "C", true, "\x1b[97;40m+", "\xE2"},
+      {25, 80, "dumb", nullptr, "C.UTF-8", false, "", ""},
+      {25, 80, nullptr, nullptr, "C.UTF-8", false, "", ""},
+      {23, 80, "xterm", nullptr, "C.UTF-8", false, "", ""},
+  };
+  for (const auto& c : cases) {
+    const std::string label = std::to_string(c.columns) + "x" + std::to_string(c.rows) + " " +
+                              (c.term ? c.term : "-") + " " + (c.no_color ? "NO_COLOR " : "") +
+                              c.locale;
+    ScopedEnv term("TERM", c.term);
+    ScopedEnv no_color("NO_COLOR", c.no_color);
+    ScopedEnv locale("LC_ALL", c.locale);
+    Pty pty(c.rows, c.columns);
+    ASSERT_TRUE(pty.Ok());
+    char* argv[] = {kProgram, nullptr};
+    HostPlatform host(1, argv, HostOptions{.InputFd = pty.Terminal(), .OutputFd = pty.Terminal()});
+    EXPECT_EQ(host.DrawsLive(), c.live) << label;
+    EXPECT_EQ(host.ScreenHasReader(), c.live) << label;
+    host.SetColours(7, 0);
+    host.ClearScreen();
+    host.MoveCursor(24, 2);
+    host.WriteText("bottom");
+    host.SetColours(15, 0);
+    host.MoveCursor(25, 1);
+    host.WriteText("\xC8");
+    host.MoveCursor(1, 1);
+    host.WriteText("\xC9");
+    host.PlayTone(660, 0);
+    const std::string drawn = pty.Drawn();
+    if (!c.live) {
+      EXPECT_EQ(drawn, "") << label;
+      host.Finish();
+      EXPECT_NE(pty.Drawn().find(" bottom\r\n"), std::string::npos) << label;
+      continue;
+    }
+    const std::string shown = label + ": " + ::testing::PrintToString(drawn);
+    EXPECT_NE(drawn.find(c.has), std::string::npos) << shown;
+    EXPECT_EQ(drawn.find(c.lacks), std::string::npos) << shown;
+    EXPECT_NE(drawn.find('\a'), std::string::npos) << label;
+  }
+}
+
+TEST_F(HostTest, ResizeDrawsTheScreenAgainOrStopsTheLiveDrawing) {
+  Pty pty(25, 80);
   ASSERT_TRUE(pty.Ok());
   char* argv[] = {kProgram, nullptr};
   HostPlatform host(1, argv, HostOptions{.InputFd = pty.Terminal(), .OutputFd = pty.Terminal()});
+  host.SetColours(7, 0);
+  host.ClearScreen();
+  host.MoveCursor(9, 30);
+  host.WriteText("Reading");
+  pty.Drawn();
+  const auto resize = [&](int rows, int columns) {
+    winsize size{};
+    size.ws_row = static_cast<unsigned short>(rows);
+    size.ws_col = static_cast<unsigned short>(columns);
+    ioctl(pty.Terminal(), TIOCSWINSZ, &size);
+    // The pty is not the test's controlling terminal: the signal comes by hand.
+    raise(SIGWINCH);
+    host.PollKey();
+    return pty.Drawn();
+  };
+  EXPECT_EQ(resize(25, 70), "\x1b[0m\x1b[H\x1b[2J");
   EXPECT_FALSE(host.DrawsLive());
-  host.WriteText("HELLO");
+  host.MoveCursor(11, 30);
+  host.WriteText("Sorting");
   host.PlayTone(660, 0);
-  host.PollKey();
   EXPECT_EQ(pty.Drawn(), "");
+  const std::string again = resize(25, 80);
+  EXPECT_TRUE(host.DrawsLive());
+  EXPECT_EQ(again.substr(0, 12), "\x1b[37;40m\x1b[2J");
+  EXPECT_NE(again.find("\x1b[9;30HReading"), std::string::npos) << again;
+  EXPECT_NE(again.find("\x1b[11;30HSorting"), std::string::npos) << again;
+  const std::string taller = resize(40, 100);
+  EXPECT_NE(taller.find("Reading"), std::string::npos);
   host.Finish();
-  // The terminal turns each line end into CR LF.
-  std::string expected;
-  for (char c : host.Display().RenderUtf8()) expected += c == '\n' ? std::string("\r\n") : std::string(1, c);
-  EXPECT_EQ(pty.Drawn(), expected);
+  EXPECT_EQ(pty.Drawn(), "\x1b[0m\x1b[26;1H");
+}
+
+TEST_F(HostTest, ClosedPipeEndsOnlyTheScreenOutput) {
+  int ends[2];
+  ASSERT_EQ(pipe2(ends, O_CLOEXEC), 0);
+  close(ends[0]);
+  char* argv[] = {kProgram, nullptr};
+  {
+    HostPlatform host(1, argv, HostOptions{.OutputFd = ends[1]});
+    host.WriteText("nobody reads this");
+    host.Finish();  // the dump's write fails; SIGPIPE would have ended the test
+    struct sigaction now {};
+    sigaction(SIGPIPE, nullptr, &now);
+    EXPECT_EQ(now.sa_handler, SIG_DFL);  // given back after the dump
+  }
+  close(ends[1]);
 }
 
 }  // namespace

@@ -1,0 +1,34 @@
+#!/usr/bin/env bash
+# cpack -G DEB on the build directory given, the package unpacked with
+# dpkg -x into a fresh tree (no root, no dpkg database), and the unpacked
+# programs run: --version, then a run on the sample board.
+set -euo pipefail
+build="$1"
+work="$(mktemp -d)"
+trap 'rm -rf "$work"' EXIT
+
+(cd "$work" && cpack -G DEB --config "$build/CPackConfig.cmake" > "$work/cpack.log") ||
+  { cat "$work/cpack.log"; exit 1; }
+deb="$(ls "$work"/*.deb)"
+dpkg-deb --info "$deb" | grep -q "Package: vacant"
+contents="$(dpkg-deb --contents "$deb")"
+for path in ./usr/bin/vacant ./usr/bin/vacant-mkboard ./usr/share/man/man1/vacant.1 \
+            ./usr/share/doc/vacant/LICENSE ./usr/share/doc/vacant/README.md; do
+  grep -q " $path\$" <<< "$contents" || { echo "package lacks $path"; exit 1; }
+done
+
+dpkg -x "$deb" "$work/root"
+version="$("$work/root/usr/bin/vacant" --version)"
+[ "$version" = "VACANT 1.10, for Wildcat 3.x BBS data files" ] ||
+  { echo "unexpected version line: $version"; exit 1; }
+
+"$work/root/usr/bin/vacant-mkboard" "$work/dosc" > /dev/null
+cd "$work/dosc/wc30"
+status=0
+env -i PATH=/nonexistent VACANT_DRIVE_C="$work/dosc" "$work/root/usr/bin/vacant" /PATH \
+  > "$work/screen" 2> "$work/stderr" || status=$?
+[ "$status" -eq 0 ] || { cat "$work/screen" "$work/stderr"; echo "status $status"; exit 1; }
+[ ! -s "$work/stderr" ] || { cat "$work/stderr"; exit 1; }
+grep -q "C:\\\\WC30\\\\FILES\\\\GAMES\\\\100%FUN.ZIP" VACANT.RPT ||
+  { echo "VACANT.RPT lacks the sample's entries"; exit 1; }
+echo "package: $(basename "$deb") installs and runs"
