@@ -2,6 +2,7 @@
 
 #include <windows.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "platform/dos_path.h"
@@ -70,6 +71,15 @@ std::wstring CurrentHostDirectory() {
   return out;
 }
 
+// The names below a drive's root, '\' between them.
+std::string RestBelow(const std::wstring& root, const std::wstring& full_path) {
+  std::wstring rest = full_path.substr(root.size());
+  while (!rest.empty() && IsSeparator(rest[0])) rest.erase(0, 1);
+  for (wchar_t& c : rest)
+    if (c == L'/') c = L'\\';
+  return WideToDos(rest);
+}
+
 }  // namespace
 
 std::wstring JoinHost(const std::wstring& directory, std::wstring_view name) {
@@ -100,6 +110,17 @@ const std::optional<std::wstring>& DosView::Root(char drive) const {
   return index < 0 ? kNoDrive : roots_[index];
 }
 
+int DosView::Locate(const std::wstring& full_path) const {
+  int best = -1;
+  for (int i = 0; i < 26; ++i) {
+    const std::optional<std::wstring>& root = roots_[i];
+    if (!root || !HoldsPath(*root, full_path)) continue;
+    if (best >= 0 && root->size() <= roots_[best]->size()) continue;
+    best = i;
+  }
+  return best;
+}
+
 DosCurrent DosView::Current() const {
   DosCurrent out;
   const std::wstring cwd = CurrentHostDirectory();
@@ -107,24 +128,54 @@ DosCurrent DosView::Current() const {
     out.Error = GetLastError() != 0 ? GetLastError() : ERROR_PATH_NOT_FOUND;
     return out;
   }
-  int best = -1;
-  for (int i = 0; i < 26; ++i) {
-    const std::optional<std::wstring>& root = roots_[i];
-    if (!root || !HoldsPath(*root, cwd)) continue;
-    if (best >= 0 && root->size() <= roots_[best]->size()) continue;
-    best = i;
-  }
+  const int best = Locate(cwd);
   if (best < 0) {
     out.Error = kNoDriveHoldsIt;
     return out;
   }
   out.Drive = static_cast<char>('A' + best);
-  std::wstring rest = cwd.substr(roots_[best]->size());
-  while (!rest.empty() && IsSeparator(rest[0])) rest.erase(0, 1);
-  for (wchar_t& c : rest)
-    if (c == L'/') c = L'\\';
-  out.Directory = WideToDos(rest);
+  out.Directory = RestBelow(*roots_[best], cwd);
   return out;
+}
+
+std::optional<std::string> DosView::HostToDos(const std::wstring& host_path) const {
+  const std::optional<std::wstring> full = FullPath(host_path);
+  if (!full) return std::nullopt;
+  const int drive = Locate(*full);
+  if (drive < 0) return std::nullopt;
+  return std::string(1, static_cast<char>('A' + drive)) + ":\\" + RestBelow(*roots_[drive], *full);
+}
+
+std::string DosView::PathEntryToDos(std::string_view entry) {
+  if (entry.empty()) return std::string();
+  const std::wstring wide = DosToWide(entry);
+  const std::optional<std::wstring> full = FullPath(wide);
+  std::optional<std::string> dos = HostToDos(wide);
+  if (!dos || !full) return std::string();
+  std::string key = AsciiUpper(*dos);
+  while (key.size() > 3 && key.back() == '\\') key.pop_back();
+  if (key.size() > 3) bound_[key] = *full;
+  return *dos;
+}
+
+std::optional<std::wstring> DosView::AncestorHolding(std::string_view dos_path) const {
+  const DosPath parsed = ParseDosPath(dos_path.substr(0, dos_path.find('\0')));
+  if (!parsed.Absolute || parsed.Components.empty()) return std::nullopt;
+  std::wstring relative;
+  for (const std::string& component : parsed.Components) {
+    if (component == "." || component == "..") return std::nullopt;
+    relative = relative.empty() ? DosToWide(component) : JoinHost(relative, DosToWide(component));
+  }
+  std::optional<std::wstring> folder = FullPath(CurrentHostDirectory());
+  while (folder) {
+    // The system matches names without regard to case, as the walk does.
+    if (GetFileAttributesW(JoinHost(*folder, relative).c_str()) != INVALID_FILE_ATTRIBUTES)
+      return folder;
+    const size_t cut = folder->find_last_of(L"\\/");
+    if (cut == std::wstring::npos || folder->size() <= 3) return std::nullopt;
+    folder = folder->substr(0, cut < 3 ? 3 : cut);
+  }
+  return std::nullopt;
 }
 
 HostPath DosView::Walk(std::string_view dos_path, bool stop_before_last, std::string& last) const {
@@ -135,6 +186,7 @@ HostPath DosView::Walk(std::string_view dos_path, bool stop_before_last, std::st
   // The walk never goes above floor; below holds the names under it.
   std::wstring floor;
   std::vector<std::string> below;
+  size_t first = 0;
   const DosCurrent current = Current();
   const bool on_current =
       parsed.Drive == 0 || (current.Error == 0 && parsed.Drive == current.Drive);
@@ -149,14 +201,28 @@ HostPath DosView::Walk(std::string_view dos_path, bool stop_before_last, std::st
       below = SplitBackslashes(current.Directory);
     }
   } else {
-    const std::optional<std::wstring>& root =
-        Root(parsed.Drive == 0 ? current.Drive : parsed.Drive);
+    const char drive = parsed.Drive == 0 ? current.Drive : parsed.Drive;
+    const std::optional<std::wstring>& root = Root(drive);
+    // An unmapped or absent drive is no drive at all: nothing is found on it.
     if (!root) return HostPath{ERROR_PATH_NOT_FOUND, {}};
     floor = *root;
+    // A directory named through PATH is the folder the entry named, not one
+    // that the system's case folding might pick beside it.
+    const bool plain = std::none_of(parsed.Components.begin(), parsed.Components.end(),
+                                    [](const std::string& c) { return c == "." || c == ".."; });
+    for (size_t k = parsed.Components.size(); plain && k >= 1; --k) {
+      std::string key = std::string(1, drive) + ":";
+      for (size_t i = 0; i < k; ++i) key += "\\" + AsciiUpper(parsed.Components[i]);
+      auto bound = bound_.find(key);
+      if (bound == bound_.end()) continue;
+      floor = bound->second;
+      first = k;
+      break;
+    }
   }
 
   const size_t count = parsed.Components.size();
-  for (size_t i = 0; i < count; ++i) {
+  for (size_t i = first; i < count; ++i) {
     const std::string& component = parsed.Components[i];
     if (i + 1 == count && stop_before_last) {
       last = component;

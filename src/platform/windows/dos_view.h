@@ -16,12 +16,15 @@
 //   components and "." are skipped, ".." goes up one level by the text of
 //   the path and never above the drive's root. Only the text before a NUL
 //   counts. A relative path on the current drive starts at the current
-//   directory, one on another drive ("D:FILE") at that drive's root.
+//   directory, one on another drive ("D:FILE") at that drive's root. A
+//   directory that PathEntryToDos gave out leads to the very folder of that
+//   PATH entry.
 // - Failures are Win32 error numbers, for host_errors.h.
 #pragma once
 
 #include <array>
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -59,11 +62,29 @@ class DosView {
   HostPath ResolveDirectory(std::string_view dos_path, std::string& last) const;
 
   DosCurrent Current() const;
+  // A host path in DOS form on the drive whose root is its longest prefix
+  // ("C:\wc30", the letter upper case, the names as written); nothing when no
+  // drive holds it.
+  std::optional<std::string> HostToDos(const std::wstring& host_path) const;
+  // A PATH entry of the host (a Windows path, relative ones taken from the
+  // current directory) in DOS form; "" when no drive holds it. The DOS form
+  // (in any case) leads to that entry's folder from then on.
+  std::string PathEntryToDos(std::string_view entry);
+
+  // The nearest folder, from the current directory upwards, under which an
+  // absolute DOS path's components all exist: what its drive's variable
+  // would have to name. Nothing when none holds it.
+  std::optional<std::wstring> AncestorHolding(std::string_view dos_path) const;
 
  private:
   HostPath Walk(std::string_view dos_path, bool stop_before_last, std::string& last) const;
+  // The drive whose root is the longest prefix of a full host path, the
+  // lowest letter on a tie; -1 when none.
+  int Locate(const std::wstring& full_path) const;
 
   std::array<std::optional<std::wstring>, 26> roots_;
+  // Upper-case DOS directory of a PATH entry -> its host folder.
+  std::map<std::string, std::wstring> bound_;
 };
 
 // Joins a host folder and a name with one '\'.

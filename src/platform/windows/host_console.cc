@@ -4,6 +4,7 @@
 // virtual-terminal sequences: not every console shows them faithfully.
 #include <windows.h>
 
+#include <algorithm>
 #include <cstdlib>
 
 #include "platform/cp437.h"
@@ -64,23 +65,27 @@ void HostPlatform::ClearScreen() {
                         static_cast<uint8_t>(screen_.Background())});
 }
 
+// Text reaches the console at once: a status line is shown before the slow
+// work it announces begins.
 void HostPlatform::WriteText(std::string_view text) {
   CheckSignal();
   Platform::WriteText(text);
   dirty_ = true;
+  Flush();
 }
 
 void HostPlatform::WriteLine(std::string_view text) {
   CheckSignal();
   Platform::WriteLine(text);
   dirty_ = true;
+  Flush();
 }
 
 void HostPlatform::Flush() {
   if (!live_ || finished_ || !dirty_) return;
   dirty_ = false;
   int first = 0, last = -1;
-  for (int r = 0; r < Screen::kRows; ++r) {
+  for (int r = 0; r < live_rows_; ++r) {
     for (int c = 0; c < Screen::kColumns; ++c) {
       if (screen_.Cell(r + 1, c + 1) == shown_[r][c]) continue;
       if (last < 0) first = r;
@@ -107,9 +112,11 @@ void HostPlatform::Flush() {
                         COORD{Screen::kColumns, static_cast<SHORT>(last - first + 1)}, COORD{0, 0},
                         &region);
   }
+  // A cursor on row 25 of a 24-row window waits on the last drawn row.
+  const int cursor_row = std::min(screen_.CursorRow(), live_rows_);
   SetConsoleCursorPosition(options_.Output,
                            COORD{static_cast<SHORT>(origin_left_ + screen_.CursorColumn() - 1),
-                                 static_cast<SHORT>(origin_top_ + screen_.CursorRow() - 1)});
+                                 static_cast<SHORT>(origin_top_ + cursor_row - 1)});
 }
 
 DisplayProbe HostPlatform::ProbeDisplay() {
@@ -148,11 +155,11 @@ bool HostPlatform::PollKey() {
 
 void HostPlatform::PlayTone(int /*hertz*/, int ticks) {
   CheckSignal();
+  // A tone is for someone at the screen.
+  if (!live_ || finished_) return;
   Flush();
-  if (live_ && !finished_) {
-    DWORD written = 0;
-    WriteConsoleW(options_.Output, L"\a", 1, &written, nullptr);
-  }
+  DWORD written = 0;
+  WriteConsoleW(options_.Output, L"\a", 1, &written, nullptr);
   InterruptibleSleep(ticks / 18.2);
   CheckSignal();
 }

@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include "platform/platform.h"
+#include "platform/windows/host_text.h"
 
 namespace vacant {
 
@@ -64,6 +65,52 @@ int FailureForWin32(uint32_t error, bool on_directory) {
   if (on_directory && error == ERROR_ACCESS_DENIED) return failure::kPathOrFileAccess;
   if (const Win32Row* row = FindRow(error)) return row->Failure;
   return failure::kPathOrFileAccess;
+}
+
+std::string Win32Text(uint32_t error) {
+  wchar_t* text = nullptr;
+  const DWORD length = FormatMessageW(
+      FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+      nullptr, error, 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
+  std::wstring words = length > 0 && text != nullptr ? std::wstring(text, length) : std::wstring();
+  if (text != nullptr) LocalFree(text);
+  while (!words.empty() && (words.back() == L'\n' || words.back() == L'\r' ||
+                            words.back() == L' ' || words.back() == L'.'))
+    words.pop_back();
+  if (words.empty()) return "Windows error " + std::to_string(error);
+  return WideToUtf8(words);
+}
+
+std::string DescribeECode(int ecode) {
+  struct Meaning {
+    int ECode;
+    const char* Text;
+    uint32_t Error;  // the Win32 error that stands for it
+  };
+  static constexpr Meaning kMeanings[] = {
+      {2, "drive not ready", ERROR_NOT_READY},
+      {11, "read fault", ERROR_READ_FAULT},
+      {kDosError + 2, "file not found", ERROR_FILE_NOT_FOUND},
+      {kDosError + 3, "path not found", ERROR_PATH_NOT_FOUND},
+      {kDosError + 4, "too many open files", ERROR_TOO_MANY_OPEN_FILES},
+      {kDosError + 5, "access denied", ERROR_ACCESS_DENIED},
+      {kDosError + 6, "invalid handle", ERROR_INVALID_HANDLE},
+      {kDosError + 15, "invalid drive", ERROR_INVALID_DRIVE},
+      {kDosError + 32, "sharing violation", ERROR_SHARING_VIOLATION},
+      {kDosError + 33, "lock violation", ERROR_LOCK_VIOLATION},
+      {kGeneralFailure, "general failure", 0},
+  };
+  for (const Meaning& meaning : kMeanings) {
+    if (meaning.ECode != ecode) continue;
+    std::string text = meaning.Text;
+    if (meaning.Error != 0) text += " (" + Win32Text(meaning.Error) + ")";
+    return text;
+  }
+  // Win32 keeps DOS's numbers: the system has words for the others too.
+  if (ecode > kDosError && ecode <= kDosError + static_cast<int>(kLastDosError))
+    return "DOS error " + std::to_string(ecode - kDosError) + " (" +
+           Win32Text(static_cast<uint32_t>(ecode - kDosError)) + ")";
+  return "DOS result " + std::to_string(ecode);
 }
 
 }  // namespace vacant

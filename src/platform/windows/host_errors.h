@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 namespace vacant {
 
@@ -17,5 +18,13 @@ int ECodeForWin32(uint32_t error);
 // The run-time failure number of a failed Win32 call; unknown errors give 75.
 // on_directory: the call met a directory where it wanted a file.
 int FailureForWin32(uint32_t error, bool on_directory = false);
+
+// The system's own words for a Win32 error, in UTF-8, without the final full
+// stop and line end: "The system cannot find the file specified".
+std::string Win32Text(uint32_t error);
+
+// What a DOS result code means, with the system's words for the error that
+// gives it: "access denied (Access denied)".
+std::string DescribeECode(int ecode);
 
 }  // namespace vacant

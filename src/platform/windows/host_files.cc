@@ -3,9 +3,12 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <optional>
 
 #include "platform/dos_path.h"
+#include "platform/drive_map.h"
 #include "platform/windows/host_errors.h"
+#include "platform/windows/host_signals.h"
 #include "platform/windows/host_text.h"
 
 namespace vacant {
@@ -20,7 +23,11 @@ constexpr int kInvalidHandle = kDosError + 6;
 constexpr uint8_t kDenyNone = 0x40;
 
 std::string FailureDetail(std::string_view action, std::string_view name, uint32_t error) {
-  return std::string(action) + " " + std::string(name) + ": Windows error " + std::to_string(error);
+  return std::string(action) + " " + std::string(name) + ": " + Win32Text(error);
+}
+
+std::string FailureDetail(std::string_view action, const std::wstring& path, uint32_t error) {
+  return FailureDetail(action, WideToUtf8(path), error);
 }
 
 std::string_view BeforeNul(std::string_view text) { return text.substr(0, text.find('\0')); }
@@ -47,13 +54,9 @@ bool CountsUnder(const WIN32_FIND_DATAW& entry, const std::wstring& path, uint8_
 }  // namespace
 
 HostDosFileSystem::~HostDosFileSystem() {
-  if (text_ != nullptr) {
-    // The program did not close its text file: keep what it wrote if we can.
-    try {
-      CloseText();
-    } catch (const RuntimeFailure&) {
-    }
-  }
+  // The program did not close its text file (an interrupted run): it is not
+  // complete, so the old one stays.
+  DiscardText();
   for (OpenHandle& open : handles_)
     if (open.System != nullptr) ::CloseHandle(open.System);
 }
@@ -118,6 +121,11 @@ int HostDosFileSystem::OpenWithMode(std::string_view dos_path, uint8_t mode, int
   HANDLE file = CreateFileW(path.Path.c_str(), GENERIC_READ, sharing, nullptr, OPEN_EXISTING,
                             FILE_ATTRIBUTE_NORMAL, nullptr);
   if (file == INVALID_HANDLE_VALUE) return ECodeForWin32(GetLastError());
+  // A device or a pipe is no data file: a read from it could wait for ever.
+  if (GetFileType(file) != FILE_TYPE_DISK) {
+    ::CloseHandle(file);
+    return ECodeForWin32(ERROR_ACCESS_DENIED);
+  }
   *free_slot = OpenHandle{file, 0};
   handle = kFirstHandle + static_cast<int>(free_slot - handles_.begin());
   return 0;
@@ -168,23 +176,69 @@ void HostDosFileSystem::CreateText(std::string_view dos_name) {
   HostPath path = view_.Resolve(name);
   if (path.Error != 0)
     throw RuntimeFailure{FailureForWin32(path.Error), FailureDetail("create", name, path.Error)};
-  // OPEN_ALWAYS and then emptying keeps an existing file's attributes, where
-  // CREATE_ALWAYS would refuse a hidden one.
-  HANDLE file = CreateFileW(path.Path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_ALWAYS,
-                            FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (file == INVALID_HANDLE_VALUE) {
-    const DWORD error = GetLastError();
+  text_name_ = WideToUtf8(path.Path);  // failures name the host's file
+  text_buffer_.clear();
+  text_temporary_.clear();
+  text_target_.clear();
+  auto refuse = [&](DWORD error) {
     throw RuntimeFailure{FailureForWin32(error, IsDirectory(path.Path)),
-                         FailureDetail("create", name, error)};
+                         FailureDetail("create", path.Path, error)};
+  };
+  const DWORD old = GetFileAttributesW(path.Path.c_str());
+  if (old != INVALID_FILE_ATTRIBUTES &&
+      (old & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT))) {
+    // A link is written through, as it stands; a directory fails here.
+    HANDLE file = CreateFileW(path.Path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr,
+                              OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) refuse(GetLastError());
+    if (!SetEndOfFile(file)) {
+      const DWORD error = GetLastError();
+      ::CloseHandle(file);
+      refuse(error);
+    }
+    text_ = file;
+    return;
   }
-  if (!SetEndOfFile(file)) {
-    const DWORD error = GetLastError();
-    ::CloseHandle(file);
-    throw RuntimeFailure{FailureForWin32(error), FailureDetail("create", name, error)};
+  if (old != INVALID_FILE_ATTRIBUTES) {
+    // The old file must be replaceable, or the run would fail only at the
+    // end: read-only, or held open by a program that shares no delete.
+    if (old & FILE_ATTRIBUTE_READONLY) refuse(ERROR_ACCESS_DENIED);
+    HANDLE probe = CreateFileW(path.Path.c_str(), DELETE,
+                               FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                               OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (probe == INVALID_HANDLE_VALUE) refuse(GetLastError());
+    ::CloseHandle(probe);
+  }
+  // The new file grows under a name of its own beside the old one and takes
+  // the old one's place only when complete. Sharing delete lets a second
+  // Ctrl-C delete it while it is still open.
+  const size_t slash = path.Path.find_last_of(L"\\/");
+  const std::wstring directory =
+      slash == std::wstring::npos ? std::wstring() : path.Path.substr(0, slash + 1);
+  const std::wstring last = slash == std::wstring::npos ? path.Path : path.Path.substr(slash + 1);
+  const DWORD keep =
+      old == INVALID_FILE_ATTRIBUTES
+          ? FILE_ATTRIBUTE_NORMAL
+          : (old & (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_ARCHIVE)) |
+                FILE_ATTRIBUTE_NORMAL;
+  HANDLE file = INVALID_HANDLE_VALUE;
+  DWORD error = ERROR_FILE_EXISTS;
+  for (int attempt = 0; file == INVALID_HANDLE_VALUE && attempt < 100 &&
+                        (error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS);
+       ++attempt) {
+    text_temporary_ = directory + L"." + last + L"." + std::to_wstring(GetCurrentProcessId()) +
+                      L"-" + std::to_wstring(attempt) + L".tmp";
+    file = CreateFileW(text_temporary_.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_DELETE,
+                       nullptr, CREATE_NEW, keep, nullptr);
+    error = file == INVALID_HANDLE_VALUE ? GetLastError() : 0;
+  }
+  if (file == INVALID_HANDLE_VALUE) {
+    text_temporary_.clear();
+    refuse(error);
   }
   text_ = file;
-  text_name_ = name;
-  text_buffer_.clear();
+  text_target_ = path.Path;
+  SetSignalDelete(text_temporary_.c_str());
 }
 
 void HostDosFileSystem::WriteText(std::string_view bytes) {
@@ -200,7 +254,55 @@ void HostDosFileSystem::CloseText() {
   HANDLE file = text_;
   text_ = nullptr;
   if (!::CloseHandle(file)) DropText(GetLastError(), "close");
+  if (!text_temporary_.empty()) {
+    if (!MoveFileExW(text_temporary_.c_str(), text_target_.c_str(), MOVEFILE_REPLACE_EXISTING))
+      DropText(GetLastError(), "replace");
+    text_temporary_.clear();
+    SetSignalDelete(nullptr);
+  }
 }
+
+void HostDosFileSystem::DiscardText() noexcept {
+  if (text_ != nullptr) ::CloseHandle(text_);
+  text_ = nullptr;
+  text_buffer_.clear();
+  if (!text_temporary_.empty()) {
+    DeleteFileW(text_temporary_.c_str());
+    text_temporary_.clear();
+    SetSignalDelete(nullptr);
+  }
+}
+
+std::string HostDosFileSystem::HostTerms(std::string_view dos_path) {
+  const std::string path(BeforeNul(dos_path));
+  const DosPath parsed = ParseDosPath(path);
+  const char drive = parsed.Drive != 0 ? parsed.Drive : view_.Current().Drive;
+  const std::string variable = DriveVariable(drive);
+  std::string out = path;
+  const std::optional<std::wstring>& root = view_.Root(drive);
+  if (!root) {
+    const bool set = GetEnvironmentVariableW(DosToWide(variable).c_str(), nullptr, 0) > 0 ||
+                     GetLastError() != ERROR_ENVVAR_NOT_FOUND;
+    out += std::string(": drive ") + drive + ": is not mapped to a host folder (" + variable +
+           (set ? " is empty)" : " is unset and the system has no such drive)");
+  } else {
+    const HostPath host = view_.Resolve(path);
+    if (host.Error == 0 && GetFileAttributesW(host.Path.c_str()) != INVALID_FILE_ATTRIBUTES)
+      return out + " (" + WideToUtf8(host.Path) + " on the host)";
+    const DWORD error = host.Error != 0 ? host.Error : GetLastError();
+    out += ": " + Win32Text(error);
+    if (!host.Path.empty()) out += " at " + WideToUtf8(host.Path);
+    out += std::string(" (") + drive + ": is " + WideToUtf8(*root) + ")";
+  }
+  if (std::optional<std::wstring> holder = view_.AncestorHolding(path)) {
+    out += "; set " + variable + "=" + WideToUtf8(*holder);
+  } else if (!root) {
+    out += "; set " + variable + " to the host folder that is " + drive + ":\\";
+  }
+  return out;
+}
+
+std::string HostDosFileSystem::ResultText(int result) { return DescribeECode(result); }
 
 void HostDosFileSystem::FlushText() {
   size_t done = 0;
@@ -216,9 +318,7 @@ void HostDosFileSystem::FlushText() {
 }
 
 void HostDosFileSystem::DropText(uint32_t error, std::string_view action) {
-  if (text_ != nullptr) ::CloseHandle(text_);
-  text_ = nullptr;
-  text_buffer_.clear();
+  DiscardText();
   throw RuntimeFailure{FailureForWin32(error), FailureDetail(action, text_name_, error)};
 }
 

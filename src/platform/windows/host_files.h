@@ -41,21 +41,40 @@ class HostDosFileSystem : public DosFileSystem {
   // Read access, sharing read, write and delete.
   int OpenRead(std::string_view dos_path, int& handle) override;
   // Mode 0x40 (deny none) as OpenRead; any other mode shares reading only,
-  // as DOS's compatibility mode does. A directory is 261 (access denied); no
-  // free handle is 260.
+  // as DOS's compatibility mode does. A directory, or anything that is no
+  // file on a disk (a device, a pipe), is 261 (access denied); no free handle
+  // is 260.
   int OpenWithMode(std::string_view dos_path, uint8_t mode, int& handle) override;
   int CloseHandle(int handle) override;
   int FileSize(int handle, int64_t& size) override;
   // One positioned read of the host per call.
   int ReadAt(int handle, int64_t position, uint8_t* buffer, uint32_t count, uint32_t& got) override;
 
-  // An existing file of the DOS name is emptied and written (the system
-  // finds it whatever the case of its name); otherwise it is made with the
-  // name as written. Bytes go out as they are. Failure numbers as
-  // host_errors.h gives them; writing with no channel open is failure 75.
+  // An existing file of the DOS name (the system finds it whatever the case
+  // of its name) is replaced; otherwise the file is made with the name as
+  // written. Where the entry is absent or a file, the text is written under
+  // a temporary name beside it (".NAME.<pid>-<n>.tmp", opened so that it
+  // may be deleted while open) and moved over it by CloseText
+  // (MoveFileExW, replacing), so a failed or interrupted run leaves the old
+  // file; a link or a directory is written through (a directory fails).
+  // Bytes go out as they are. Failure numbers as host_errors.h gives them;
+  // writing with no channel open is failure 75.
   void CreateText(std::string_view dos_name) override;
   void WriteText(std::string_view bytes) override;
   void CloseText() override;
+  // Closes the channel and deletes the temporary file; the old file stays.
+  void DiscardText() noexcept override;
+
+  // The host path a DOS path leads to, or why it leads nowhere: the
+  // system's words and the path tried, an unmapped drive's variable, and the
+  // setting that an ancestor of the current directory holding the path
+  // would need.
+  std::string HostTerms(std::string_view dos_path) override;
+  std::string ResultText(int result) override;
+
+  std::string PathEntryToDos(std::string_view entry) override {
+    return view_.PathEntryToDos(entry);
+  }
 
  private:
   struct OpenHandle {
@@ -72,6 +91,8 @@ class HostDosFileSystem : public DosFileSystem {
   void* text_ = nullptr;
   std::string text_name_;
   std::string text_buffer_;
+  std::wstring text_temporary_;  // empty when written through
+  std::wstring text_target_;
 };
 
 }  // namespace vacant

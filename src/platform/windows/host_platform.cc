@@ -3,8 +3,9 @@
 #include <windows.h>
 
 #include <algorithm>
-#include <new>
+#include <cstdlib>
 
+#include "platform/terminal_painter.h"
 #include "platform/windows/host_signals.h"
 #include "platform/windows/host_text.h"
 
@@ -36,7 +37,8 @@ HostPlatform::HostPlatform(int argc, char** argv, HostOptions options)
     // window stands now.
     const int columns = info.srWindow.Right - info.srWindow.Left + 1;
     const int rows = info.srWindow.Bottom - info.srWindow.Top + 1;
-    live_ = columns >= Screen::kColumns && rows >= Screen::kRows;
+    live_rows_ = LiveRows(rows, columns);
+    live_ = live_rows_ > 0;
     saved_attributes_ = info.wAttributes;
     origin_left_ = info.srWindow.Left;
     origin_top_ = info.srWindow.Top;
@@ -57,25 +59,32 @@ HostPlatform::HostPlatform(int argc, char** argv, HostOptions options)
 
 HostPlatform::~HostPlatform() {
   Finish();
-  for (auto& [block, bytes] : blocks_) delete[] block;
+  for (auto& [block, bytes] : blocks_) std::free(block);
 }
 
 void HostPlatform::Finish() {
   if (finished_) return;
-  if (live_) {
+  if (live_ && !information_only_) {
     Flush();
-    // An interrupted run skipped the common exit: leave the cursor where it
-    // would have, below row 23, so the shell does not write into the frame.
-    if (PendingSignal() != 0)
-      SetConsoleCursorPosition(options_.Output,
-                               COORD{origin_left_, static_cast<SHORT>(origin_top_ + 23)});
-    SetConsoleTextAttribute(options_.Output, saved_attributes_);
+    // Also after an interrupted run, which skipped the common exit: the
+    // shell's prompt goes below the frame, not into it.
+    MoveBelowFrame();
   }
   if (keyboard_) SetConsoleMode(options_.Input, saved_input_mode_);
   ClearSignalRestore();
   RemoveSignalHandlers();
-  if (!live_) WriteDump();
+  if (!live_ && !information_only_) WriteDump();
   finished_ = true;
+}
+
+void HostPlatform::MoveBelowFrame() {
+  SetConsoleTextAttribute(options_.Output, saved_attributes_);
+  SetConsoleCursorPosition(options_.Output,
+                           COORD{origin_left_, static_cast<SHORT>(origin_top_ + live_rows_ - 1)});
+  // A new line from the last drawn row: the next row, or a scroll where the
+  // window ends there.
+  DWORD written = 0;
+  WriteConsoleW(options_.Output, L"\n", 1, &written, nullptr);
 }
 
 void HostPlatform::CheckSignal() const {
@@ -150,7 +159,9 @@ uint8_t* HostPlatform::AllocateParagraphs(uint32_t paragraphs, uint32_t& largest
   CheckSignal();
   const int64_t bytes = static_cast<int64_t>(paragraphs) * 16;
   uint8_t* block =
-      bytes <= free_dos_bytes_ ? new (std::nothrow) uint8_t[static_cast<size_t>(bytes)]() : nullptr;
+      // calloc: zeroed, yet a large block's pages need not be touched now.
+      bytes <= free_dos_bytes_ ? static_cast<uint8_t*>(std::calloc(static_cast<size_t>(bytes), 1))
+                               : nullptr;
   if (block == nullptr) {
     largest = static_cast<uint32_t>(free_dos_bytes_ / 16);
     return nullptr;
@@ -166,13 +177,15 @@ bool HostPlatform::FreeParagraphs(uint8_t* block) {
   auto found = blocks_.find(block);
   if (found == blocks_.end()) return false;
   free_dos_bytes_ += found->second;
-  delete[] found->first;
+  std::free(found->first);
   blocks_.erase(found);
   return true;
 }
 
 DosFileSystem& HostPlatform::Files() {
   CheckSignal();
+  // A file operation may block: what the screen says is shown first.
+  Flush();
   return files_;
 }
 
@@ -180,14 +193,24 @@ void HostPlatform::ReportUntrappedFailure(const RuntimeFailure& failure) {
   if (live_ && !finished_) {
     // Put the line below the screen, not into it.
     Flush();
-    SetConsoleTextAttribute(options_.Output, saved_attributes_);
-    SetConsoleCursorPosition(options_.Output,
-                             COORD{origin_left_, static_cast<SHORT>(origin_top_ + 24)});
-    WriteAll(options_.Output, "\n");
+    MoveBelowFrame();
   }
   const std::string detail = failure.Detail.empty() ? "run-time failure" : failure.Detail;
   WriteAll(options_.Error,
            "vacant: " + detail + " (failure " + std::to_string(failure.Number) + ")\n");
+}
+
+}  // namespace vacant
+
+namespace vacant {
+
+void HostPlatform::WriteErrorLine(std::string_view line) {
+  WriteAll(options_.Error, std::string(line) + "\n");
+}
+
+void HostPlatform::WriteInformation(std::string_view text) {
+  information_only_ = true;
+  WriteAll(options_.Output, text);
 }
 
 }  // namespace vacant

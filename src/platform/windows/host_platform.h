@@ -25,12 +25,14 @@ struct HostOptions {
 };
 
 // The console is drawn live when standard output is a console whose window
-// holds at least 80x25 cells, at the window's top left; otherwise nothing is
-// shown while the program runs and Finish writes the final screen as 25
-// lines (UTF-8 bytes when the output is no console). Ctrl-C and Ctrl-Break make the next service
-// call throw RunInterrupted; a second one while the first is pending restores the console and ends
-// the process at once with 130. Only one HostPlatform may exist at a time, since the control
-// handler is the process's.
+// holds at least 80x24 cells (on 24 rows without row 25), at the window's top
+// left; otherwise nothing is shown while the program runs and Finish writes
+// the final screen as 25 lines (UTF-8 bytes when the output is no console).
+// Every change reaches the console at the next text written, file operation
+// or wait. Ctrl-C and Ctrl-Break make the next service call throw
+// RunInterrupted; a second one while the first is pending restores the
+// console and ends the process at once with 130. Only one HostPlatform may
+// exist at a time, since the control handler is the process's.
 class HostPlatform : public Platform {
  public:
   HostPlatform(int argc, char** argv, HostOptions options = {});
@@ -38,12 +40,14 @@ class HostPlatform : public Platform {
   HostPlatform(const HostPlatform&) = delete;
   HostPlatform& operator=(const HostPlatform&) = delete;
 
-  // Draws what is pending, restores the console's modes, colours and (after
-  // an interruption) puts the cursor below row 23, takes the control handler
-  // away, and dumps the screen when it was not drawn live. Only the first
-  // call does anything; it never throws.
+  // Draws what is pending, leaves the cursor at column 1 below the drawn
+  // rows in the console's own colours, restores the console's modes, takes
+  // the control handler away, and dumps the screen when it was not drawn
+  // live. Only the first call does anything; it never throws.
   void Finish();
   bool DrawsLive() const { return live_; }
+  // The live screen is a reader's.
+  bool ScreenHasReader() override { return live_; }
 
   void MoveCursor(int row, int column) override;
   void SetColours(int foreground, int background) override;
@@ -55,7 +59,8 @@ class HostPlatform : public Platform {
   // Only a console has keys: on a file or NUL the input handle is always
   // signalled, so nothing counts there.
   bool PollKey() override;
-  // The bell on a live console, then a pause of the tone's length.
+  // The bell on a live console, then a pause of the tone's length; nothing
+  // when the screen is not live.
   void PlayTone(int hertz, int ticks) override;
   // Waits for the next hundredth of a second first, so a loop that polls the
   // clock sleeps instead of spinning.
@@ -76,12 +81,18 @@ class HostPlatform : public Platform {
 
   DosFileSystem& Files() override;
   void ReportUntrappedFailure(const RuntimeFailure& failure) override;
+  void WriteErrorLine(std::string_view line) override;
+  // Finish then neither draws nor dumps the screen.
+  void WriteInformation(std::string_view text) override;
 
  private:
   // Throws RunInterrupted when Ctrl-C or Ctrl-Break has arrived.
   void CheckSignal() const;
   // Writes the rows that differ from what the console shows, and the cursor.
   void Flush();
+  // Puts the cursor at column 1 of the row below the drawn ones, in the
+  // console's own colours; a window without such a row scrolls up by one.
+  void MoveBelowFrame();
   void WriteAll(void* handle, std::string_view bytes) const;
   // The final screen as 25 lines: UTF-8 bytes on a file or pipe, characters
   // on a console.
@@ -90,8 +101,11 @@ class HostPlatform : public Platform {
   HostOptions options_;
   std::string command_line_;
   bool live_ = false;
+  // Rows of the screen drawn live: 25, or 24 in a window of 24 rows.
+  int live_rows_ = Screen::kRows;
   bool keyboard_ = false;
   bool finished_ = false;
+  bool information_only_ = false;
   uint32_t saved_input_mode_ = 0;
   uint16_t saved_attributes_ = 7;
   // The console cell of row 1, column 1.

@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <cmath>
+#include <cwchar>
 
 namespace vacant {
 
@@ -17,6 +18,10 @@ WORD g_attributes = 0;
 // Set by the handler so that a wait ends at once; made with the first install.
 HANDLE g_wake = nullptr;
 int g_handler_users = 0;
+// The temporary output file; copied in, so the handler reads no string
+// that the program's thread may be changing.
+wchar_t g_delete_path[32768];
+std::atomic<bool> g_delete{false};
 
 BOOL WINAPI OnControl(DWORD event) {
   if (event != CTRL_C_EVENT && event != CTRL_BREAK_EVENT) return FALSE;
@@ -28,6 +33,7 @@ BOOL WINAPI OnControl(DWORD event) {
   // The run did not stop for the first one: end now.
   if (HANDLE input = g_restore_input.load()) SetConsoleMode(input, g_input_mode);
   if (HANDLE output = g_restore_output.load()) SetConsoleTextAttribute(output, g_attributes);
+  if (g_delete.load()) DeleteFileW(g_delete_path);
   ExitProcess(128 + kInterruptSignal);
 }
 
@@ -42,6 +48,14 @@ void SetSignalRestore(void* input, uint32_t input_mode, void* output, uint16_t a
   g_attributes = attributes;
   g_restore_input = static_cast<HANDLE>(input);
   g_restore_output = static_cast<HANDLE>(output);
+}
+
+void SetSignalDelete(const wchar_t* path) {
+  g_delete = false;
+  if (path == nullptr || std::wcslen(path) >= sizeof g_delete_path / sizeof g_delete_path[0])
+    return;
+  std::wcscpy(g_delete_path, path);
+  g_delete = true;
 }
 
 void ClearSignalRestore() {

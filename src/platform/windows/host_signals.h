@@ -1,7 +1,8 @@
 // Ctrl-C and Ctrl-Break on a Windows console. The handler (which Windows runs
 // on a thread of its own) only records the event and wakes the waits; the
 // platform's next service call throws RunInterrupted. A second one while the
-// first is pending restores the console and ends the process at once.
+// first is pending restores the console, deletes an output file not yet
+// complete and ends the process at once.
 #pragma once
 
 #include <cstdint>
@@ -20,6 +21,9 @@ int PendingSignal();
 // handles; nullptr means nothing to restore there.
 void SetSignalRestore(void* input, uint32_t input_mode, void* output, uint16_t attributes);
 void ClearSignalRestore();
+// A file a second event deletes before the process ends (nullptr: none); it
+// must be open with delete shared, or closed. The text is copied.
+void SetSignalDelete(const wchar_t* path);
 
 // Installs the handler, clearing any pending event; nested installs are
 // counted and the last RemoveSignalHandlers takes it away.
