@@ -12,6 +12,7 @@
 #include <random>
 #include <string>
 #include <tuple>
+#include <vector>
 
 #include "platform/windows/host_errors.h"
 #include "test_support.h"
@@ -209,11 +210,15 @@ TEST_F(WindowsHostTest, AttributeFilterCountsDirectoriesAndHiddenFilesOnlyWhenAs
 TEST_F(WindowsHostTest, TextFileFailuresHaveTheirNumbers) {
   fs::create_directories(root_ / "VACANT.RPT");
   Write("VACANT.BAT", "old");
+  Write("READONLY.RPT", "old");
+  SetFileAttributesW((root_ / "READONLY.RPT").wstring().c_str(), FILE_ATTRIBUTE_READONLY);
   HANDLE holder = Hold("VACANT.BAT", GENERIC_READ, 0);
   ASSERT_NE(holder, INVALID_HANDLE_VALUE);
+  // Each fails at the creation, before a byte is written, not at the end.
   const std::pair<const char*, int> cases[] = {
       {"VACANT.RPT", failure::kPathOrFileAccess},  // a directory in the way
       {"VACANT.BAT", failure::kPermissionDenied},  // held open, sharing nothing
+      {"READONLY.RPT", failure::kPermissionDenied},
       {"NONE\\VACANT.RPT", failure::kPathNotFound},
   };
   for (const auto& [name, number] : cases) {
@@ -226,6 +231,100 @@ TEST_F(WindowsHostTest, TextFileFailuresHaveTheirNumbers) {
   }
   CloseHandle(holder);
   EXPECT_EQ(ReadFile(root_ / "VACANT.BAT"), "old");
+  SetFileAttributesW((root_ / "READONLY.RPT").wstring().c_str(), FILE_ATTRIBUTE_NORMAL);
+}
+
+std::vector<std::string> Entries(const fs::path& dir) {
+  std::vector<std::string> out;
+  for (const auto& entry : fs::directory_iterator(dir))
+    out.push_back(entry.path().filename().string());
+  std::sort(out.begin(), out.end());
+  return out;
+}
+
+TEST_F(WindowsHostTest, OutputReplacesTheOldFileOnlyWhenComplete) {
+  Write("VACANT.RPT", "old");
+  // Discarded: the old file as it was, no temporary beside it.
+  files_->CreateText("VACANT.RPT");
+  files_->WriteText(std::string(HostDosFileSystem::kTextBufferBytes + 10, 'x'));
+  EXPECT_EQ(ReadFile(root_ / "VACANT.RPT"), "old");
+  EXPECT_EQ(Entries(root_).size(), 2u);  // the temporary while it is written
+  files_->DiscardText();
+  EXPECT_EQ(ReadFile(root_ / "VACANT.RPT"), "old");
+  EXPECT_EQ(Entries(root_), std::vector<std::string>{"VACANT.RPT"});
+  files_->CloseText();  // nothing open: nothing to do
+
+  // Closed: the new bytes in the old file's place; the same when no old
+  // file was there, and when the run ends with the channel still open.
+  files_->CreateText("VACANT.RPT");
+  files_->WriteText("new\r\n");
+  files_->CloseText();
+  EXPECT_EQ(ReadFile(root_ / "VACANT.RPT"), "new\r\n");
+  files_->CreateText("VACANT.BAT");
+  files_->WriteText("@ECHO OFF\r\n");
+  files_->CloseText();
+  files_->CreateText("VACANT.BAT");
+  files_->WriteText("cut short");
+  files_.reset();
+  EXPECT_EQ(ReadFile(root_ / "VACANT.BAT"), "@ECHO OFF\r\n");
+  EXPECT_EQ(Entries(root_), (std::vector<std::string>{"VACANT.BAT", "VACANT.RPT"}));
+}
+
+TEST_F(WindowsHostTest, HostTermsNameTheFolderTriedAndTheSettingThatFindsIt) {
+  Write("WC\\MAKEWILD.DAT", "m");
+  fs::create_directories(root_ / "here");
+  fs::current_path(root_ / "here");
+  ScopedVariable e(L"VACANT_DRIVE_E", L"");
+  ScopedVariable f(L"VACANT_DRIVE_F", (root_ / "here").wstring().c_str());
+  HostDosFileSystem files;
+  const std::string root = root_.string();
+  struct Case {
+    const char* path;
+    std::string part;  // found in the text
+  };
+  const Case cases[] = {
+      {"D:\\WC\\MAKEWILD.DAT", "(" + root + "\\WC\\MAKEWILD.DAT on the host)"},
+      {"E:\\WC\\MAKEWILD.DAT",
+       "drive E: is not mapped to a host folder (VACANT_DRIVE_E is empty); set VACANT_DRIVE_E=" +
+           root},
+      {"F:\\WC\\MAKEWILD.DAT", " at " + root + "\\here\\WC\\MAKEWILD.DAT (F: is " + root +
+                                   "\\here); set VACANT_DRIVE_F=" + root},
+      {"F:\\NONE.DAT", "; set VACANT_DRIVE_F="},  // no ancestor holds it
+  };
+  for (const Case& c : cases) {
+    const std::string text = files.HostTerms(c.path);
+    EXPECT_EQ(text.rfind(c.path, 0), 0u) << text;
+    if (std::string(c.path) == "F:\\NONE.DAT") {
+      EXPECT_EQ(text.find(c.part), std::string::npos) << text;
+    } else {
+      EXPECT_NE(text.find(c.part), std::string::npos) << text;
+    }
+  }
+  EXPECT_NE(files.ResultText(258).find("file not found ("), std::string::npos);
+  EXPECT_NE(files.ResultText(2).find("drive not ready ("), std::string::npos);
+  EXPECT_NE(files.ResultText(256 + 32).find("sharing violation ("), std::string::npos);
+}
+
+TEST_F(WindowsHostTest, PathEntriesComeInDosFormOnTheDriveThatHoldsThem) {
+  Write("WC\\MAKEWILD.DAT", "m");
+  char absent = 0;
+  for (char letter = 'Y'; letter >= 'E' && absent == 0; --letter) {
+    const wchar_t root[] = {static_cast<wchar_t>(letter), L':', L'\\', 0};
+    if (GetDriveTypeW(root) == DRIVE_NO_ROOT_DIR) absent = letter;
+  }
+  ASSERT_NE(absent, 0);
+  const std::pair<std::string, std::string> cases[] = {
+      {(root_ / "WC").string(), "D:\\WC"},  // the longest root that holds it
+      {"WC", "D:\\WC"},                     // from the current directory
+      {root_.string(), "D:\\"},
+      {std::string(1, absent) + ":\\WC", ""},  // no drive holds it: passed over
+      {"", ""},
+  };
+  for (const auto& [entry, dos] : cases) EXPECT_EQ(files_->PathEntryToDos(entry), dos) << entry;
+  // The DOS form leads to that entry's folder.
+  int handle = 0;
+  ASSERT_EQ(files_->OpenRead("D:\\WC\\MAKEWILD.DAT", handle), 0);
+  files_->CloseHandle(handle);
 }
 
 TEST(WindowsErrors, Win32ErrorsMapOntoECodesAndFailureNumbers) {
@@ -330,6 +429,32 @@ TEST(WindowsPlatform, NoColorChoosesTheMonochromeScheme) {
         << (value ? "set" : "unset");
     EXPECT_EQ(pipe.Host().DosVersion() >= 300, true);
   }
+}
+
+TEST(WindowsPlatform, WithoutAConsoleNobodyReadsTheScreen) {
+  PipePlatform pipe;
+  EXPECT_FALSE(pipe.Host().ScreenHasReader());
+  // No tone and no pause for nobody.
+  const auto start = GetTickCount64();
+  pipe.Host().PlayTone(800, 18);
+  EXPECT_LT(GetTickCount64() - start, 500u);
+}
+
+TEST(WindowsPlatform, InformationTakesThePlaceOfTheScreenAndTheErrorLineFollowsIt) {
+  {
+    PipePlatform pipe("--help");
+    pipe.Host().WriteInformation("Usage: vacant\n");
+    const auto [output, error] = pipe.Finish();
+    EXPECT_EQ(output, "Usage: vacant\n");
+    EXPECT_EQ(error, "");
+  }
+  PipePlatform pipe;
+  pipe.Host().WriteText("screen");
+  pipe.Host().Finish();
+  pipe.Host().WriteErrorLine("vacant: what went wrong");
+  const auto [output, error] = pipe.Finish();
+  EXPECT_EQ(SplitLines(output).size(), 25u);
+  EXPECT_EQ(error, "vacant: what went wrong\n");
 }
 
 TEST(WindowsPlatform, UntrappedFailureIsOneLineOnStandardError) {
