@@ -177,6 +177,27 @@ TEST(WindowsEndToEnd, SampleBoardGivesTheSameFilesDumpAndStatus) {
   EXPECT_EQ(ReadFile(board + "/allfiles.dat"), data);
 }
 
+// vacant-mkboard.exe takes a Windows path (Z:\... under Wine) or a relative
+// one and writes the same board as this build's.
+TEST(WindowsEndToEnd, BoardToolTakesWindowsPaths) {
+  REQUIRE_WINDOWS_BUILD();
+  TempDir dir("vacant-win");
+  ASSERT_FALSE(dir.Path().empty());
+  const std::string posix = MakeBoard(dir.Path());
+  ASSERT_FALSE(posix.empty());
+  const std::string tool = WindowsBuild() + "/vacant-mkboard.exe";
+  for (const std::string& target : {WinePath(dir.Path() + "/absolute"), std::string("relative")}) {
+    Outcome made = RunProgram({kWine, tool, target}, dir.Path(), kRunLimit, WineEnvironment());
+    ASSERT_EQ(made.Status, 0) << target << ": " << made.Stderr;
+    const std::string drive = dir.Path() + (target == "relative" ? "/relative" : "/absolute");
+    EXPECT_NE(made.Stdout.find("VACANT_DRIVE_C=" + WinePath(drive)), std::string::npos)
+        << made.Stdout;
+    for (const char* file : {"MAKEWILD.DAT", "filearea.dat", "allfiles.dat"})
+      EXPECT_EQ(ReadFile(drive + "/wc30/" + file), ReadFile(posix + "/wc30/" + file)) << file;
+    EXPECT_TRUE(std::filesystem::is_directory(drive + "/wc30/files/games")) << target;
+  }
+}
+
 TEST(WindowsEndToEnd, HelpAndVersionPrintTheSameTextAndTouchNoFile) {
   REQUIRE_WINDOWS_BUILD();
   TempDir dir("vacant-win");
