@@ -93,6 +93,7 @@ void HostPlatform::Flush() {
       break;
     }
   }
+  below_frame_ = false;
   if (last >= 0) {
     // One rectangle from the first changed row to the last.
     CHAR_INFO cells[Screen::kRows * Screen::kColumns];

@@ -68,7 +68,7 @@ void HostPlatform::Finish() {
     Flush();
     // Also after an interrupted run, which skipped the common exit: the
     // shell's prompt goes below the frame, not into it.
-    MoveBelowFrame();
+    if (!below_frame_) MoveBelowFrame();
   }
   if (keyboard_) SetConsoleMode(options_.Input, saved_input_mode_);
   ClearSignalRestore();
@@ -85,6 +85,7 @@ void HostPlatform::MoveBelowFrame() {
   // window ends there.
   DWORD written = 0;
   WriteConsoleW(options_.Output, L"\n", 1, &written, nullptr);
+  below_frame_ = true;
 }
 
 void HostPlatform::CheckSignal() const {

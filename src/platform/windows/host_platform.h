@@ -106,6 +106,8 @@ class HostPlatform : public Platform {
   bool keyboard_ = false;
   bool finished_ = false;
   bool information_only_ = false;
+  // The cursor stands below the drawn rows and nothing was drawn since.
+  bool below_frame_ = false;
   uint32_t saved_input_mode_ = 0;
   uint16_t saved_attributes_ = 7;
   // The console cell of row 1, column 1.
