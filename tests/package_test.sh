@@ -10,7 +10,9 @@ trap 'rm -rf "$work"' EXIT
 (cd "$work" && cpack -G DEB --config "$build/CPackConfig.cmake" > "$work/cpack.log") ||
   { cat "$work/cpack.log"; exit 1; }
 deb="$(ls "$work"/*.deb)"
-dpkg-deb --info "$deb" | grep -q "Package: vacant"
+# Read whole before grep -q ends early: a writer cut off by SIGPIPE would fail the pipeline.
+info="$(dpkg-deb --info "$deb")"
+grep -q "Package: vacant" <<< "$info"
 contents="$(dpkg-deb --contents "$deb")"
 for path in ./usr/bin/vacant ./usr/bin/vacant-mkboard ./usr/share/man/man1/vacant.1 \
             ./usr/share/doc/vacant/LICENSE ./usr/share/doc/vacant/README.md; do

@@ -1,6 +1,7 @@
 // vacant-mkboard DIR: writes DIR as a DOS C: drive holding a sample Wildcat
 // board in C:\WC30 (DIR/wc30: MAKEWILD.DAT, filearea.dat, allfiles.dat and
-// the area folders under files/), as a board inside DOSBox is laid out.
+// the area folders under files/), as a board inside DOSBox is laid out. On
+// Windows DIR is a Windows path (C:\BBS, or Z:\... under Wine).
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -143,8 +144,10 @@ int main(int argc, char** argv) {
   const fs::path board = drive / "wc30";
   for (const char* area : {"files/util", "files/games", "files/comm", "files/new"})
     if (!error) fs::create_directories(board / area, error);
+  // Narrow text of the paths, for messages (a Windows path is wide).
+  const std::string drive_text = drive.string(), board_text = board.string();
   if (error) {
-    std::fprintf(stderr, "vacant-mkboard: cannot make %s: %s\n", board.c_str(),
+    std::fprintf(stderr, "vacant-mkboard: cannot make %s: %s\n", board_text.c_str(),
                  error.message().c_str());
     return 1;
   }
@@ -156,17 +159,24 @@ int main(int argc, char** argv) {
                                             {"C:\\WC30\\FILES\\NEW\\"}};
   const std::vector<vacant::FileRecordContent> content =
       records < 0 ? SampleRecords() : LargeRecords(records, undescribed);
-  const std::string at = board.string() + "/";
+  const std::string at = board_text + "/";
   const bool ok = WriteFile(at + "MAKEWILD.DAT", vacant::MakewildBytes(config)) &&
                   WriteFile(at + "filearea.dat", vacant::FileareaBytes(areas)) &&
                   WriteFile(at + "allfiles.dat", vacant::AllfilesBytes(400, content));
   if (!ok) {
-    std::fprintf(stderr, "vacant-mkboard: cannot write into %s\n", board.c_str());
+    std::fprintf(stderr, "vacant-mkboard: cannot write into %s\n", board_text.c_str());
     return 1;
   }
+#ifdef _WIN32
+  std::printf(
+      "sample board written to %s (C:\\WC30\\ with C: = %s); run it with\n"
+      "  cd /d \"%s\" && set VACANT_DRIVE_C=%s&& vacant /PATH\n",
+      board_text.c_str(), drive_text.c_str(), board_text.c_str(), drive_text.c_str());
+#else
   std::printf(
       "sample board written to %s (C:\\WC30\\ with C: = %s); run it with\n"
       "  cd '%s' && VACANT_DRIVE_C='%s' vacant /PATH\n",
-      board.c_str(), drive.c_str(), board.c_str(), drive.c_str());
+      board_text.c_str(), drive_text.c_str(), board_text.c_str(), drive_text.c_str());
+#endif
   return 0;
 }

@@ -95,7 +95,6 @@ void LocateFile(Platform& host, const std::string& FileSpec, int16_t Attribute,
 
 void OpenFile(Platform& host, int16_t Action, const std::string& FileSpec, int16_t Mode,
               int16_t Attribute, int16_t& Handle, int16_t& ECode) {
-  (void)Mode;       // every open is read-only and denies others nothing
   (void)Attribute;  // not used by an open
   if (FileSpec.empty()) {
     ECode = static_cast<int16_t>(host.Files().CloseHandle(Handle));
@@ -106,7 +105,8 @@ void OpenFile(Platform& host, int16_t Action, const std::string& FileSpec, int16
     return;
   }
   int handle = 0;
-  int result = host.Files().OpenRead(AsciiZ(FileSpec), handle);
+  // Every open is read-only; the mode's low byte gives its sharing.
+  int result = host.Files().OpenWithMode(AsciiZ(FileSpec), static_cast<uint8_t>(Mode), handle);
   if (result == 0) Handle = static_cast<int16_t>(handle);
   ECode = static_cast<int16_t>(result);
 }

@@ -101,6 +101,12 @@ class DosFileSystem {
   virtual int CountMatches(std::string_view dos_pattern, uint8_t attributes, int& count) = 0;
   // Opens an existing file for reading, never denying others any access.
   virtual int OpenRead(std::string_view dos_path, int& handle) = 0;
+  // Opens for reading with the sharing of a DOS open mode (0x40 denies
+  // nothing, 0 is compatibility mode). A host whose files know no sharing
+  // opens as OpenRead does.
+  virtual int OpenWithMode(std::string_view dos_path, uint8_t /*mode*/, int& handle) {
+    return OpenRead(dos_path, handle);
+  }
   virtual int CloseHandle(int handle) = 0;
   // Size of the file; afterwards the file pointer stands at 0.
   virtual int FileSize(int handle, int64_t& size) = 0;

@@ -381,6 +381,9 @@ struct HostCase {
 };
 
 TEST(BadInput, LinksAndDirectoriesInPlaceOfDataFiles) {
+#ifdef _WIN32
+  GTEST_SKIP() << "MinGW's std::filesystem::create_symlink is not implemented";
+#endif
   auto link = [](const char* name, const char* target) {
     return [name, target](HostBoard& b) { b.Link(name, target); };
   };

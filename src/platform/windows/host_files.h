@@ -1,0 +1,98 @@
+// The host's files seen through DOS paths (dos_view.h) and DOS result codes,
+// and the text file channel, on Windows: the Win32 file API, never the C
+// runtime's text mode.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "platform/platform.h"
+#include "platform/windows/dos_view.h"
+
+namespace vacant {
+
+// The host's files behind DOS paths and DOS result codes. Handles are 5 and
+// up (0 is never given out), at most kMaxHandles open at once.
+class HostDosFileSystem : public DosFileSystem {
+ public:
+  static constexpr int kFirstHandle = 5;
+  static constexpr int kMaxHandles = 20;
+  // Bytes the text channel gathers before it writes them out.
+  static constexpr size_t kTextBufferBytes = 64 * 1024;
+
+  // The drive map is read from the environment now (see dos_view.h).
+  HostDosFileSystem() = default;
+  ~HostDosFileSystem() override;
+  HostDosFileSystem(const HostDosFileSystem&) = delete;
+  HostDosFileSystem& operator=(const HostDosFileSystem&) = delete;
+
+  const DosView& View() const { return view_; }
+
+  // 256 + 15 (invalid drive) when no mapped drive holds the current
+  // directory; drive is then C: (3).
+  int CurrentDirectory(int& drive, std::string& directory) override;
+  // Entries are matched by the DOS wildcards (dos_path.h), not the system's,
+  // which also match short names. Directories need the directory attribute,
+  // hidden and system files theirs; a link that leads nowhere matches
+  // nothing. Nothing matching is 258.
+  int CountMatches(std::string_view dos_pattern, uint8_t attributes, int& count) override;
+  // Read access, sharing read, write and delete.
+  int OpenRead(std::string_view dos_path, int& handle) override;
+  // Mode 0x40 (deny none) as OpenRead; any other mode shares reading only,
+  // as DOS's compatibility mode does. A directory, or anything that is no
+  // file on a disk (a device, a pipe), is 261 (access denied); no free handle
+  // is 260.
+  int OpenWithMode(std::string_view dos_path, uint8_t mode, int& handle) override;
+  int CloseHandle(int handle) override;
+  int FileSize(int handle, int64_t& size) override;
+  // One positioned read of the host per call.
+  int ReadAt(int handle, int64_t position, uint8_t* buffer, uint32_t count, uint32_t& got) override;
+
+  // An existing file of the DOS name (the system finds it whatever the case
+  // of its name) is replaced; otherwise the file is made with the name as
+  // written. Where the entry is absent or a file, the text is written under
+  // a temporary name beside it (".NAME.<pid>-<n>.tmp", opened so that it
+  // may be deleted while open) and moved over it by CloseText
+  // (MoveFileExW, replacing), so a failed or interrupted run leaves the old
+  // file; a link or a directory is written through (a directory fails).
+  // Bytes go out as they are. Failure numbers as host_errors.h gives them;
+  // writing with no channel open is failure 75.
+  void CreateText(std::string_view dos_name) override;
+  void WriteText(std::string_view bytes) override;
+  void CloseText() override;
+  // Closes the channel and deletes the temporary file; the old file stays.
+  void DiscardText() noexcept override;
+
+  // The host path a DOS path leads to, or why it leads nowhere: the
+  // system's words and the path tried, an unmapped drive's variable, and the
+  // setting that an ancestor of the current directory holding the path
+  // would need.
+  std::string HostTerms(std::string_view dos_path) override;
+  std::string ResultText(int result) override;
+
+  std::string PathEntryToDos(std::string_view entry) override {
+    return view_.PathEntryToDos(entry);
+  }
+
+ private:
+  struct OpenHandle {
+    void* System = nullptr;  // the Win32 handle; nullptr when the slot is free
+    int64_t Pointer = 0;
+  };
+  OpenHandle* Find(int handle);
+  // Writes out the text buffer; on failure drops the channel and throws.
+  void FlushText();
+  [[noreturn]] void DropText(uint32_t error, std::string_view action);
+
+  DosView view_;
+  std::array<OpenHandle, kMaxHandles> handles_{};
+  void* text_ = nullptr;
+  std::string text_name_;
+  std::string text_buffer_;
+  std::wstring text_temporary_;  // empty when written through
+  std::wstring text_target_;
+};
+
+}  // namespace vacant

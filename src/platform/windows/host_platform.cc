@@ -1,0 +1,217 @@
+#include "platform/windows/host_platform.h"
+
+#include <windows.h>
+
+#include <algorithm>
+#include <cstdlib>
+
+#include "platform/terminal_painter.h"
+#include "platform/windows/host_signals.h"
+#include "platform/windows/host_text.h"
+
+namespace vacant {
+
+namespace {
+
+HANDLE StandardOr(void* given, DWORD which) {
+  return given != nullptr ? static_cast<HANDLE>(given) : GetStdHandle(which);
+}
+
+}  // namespace
+
+HostPlatform::HostPlatform(int argc, char** argv, HostOptions options)
+    : options_(options), pool_bytes_(options.FarPoolBytes) {
+  options_.Input = StandardOr(options.Input, STD_INPUT_HANDLE);
+  options_.Output = StandardOr(options.Output, STD_OUTPUT_HANDLE);
+  options_.Error = StandardOr(options.Error, STD_ERROR_HANDLE);
+  for (int i = 1; i < argc; ++i) {
+    if (i > 1) command_line_ += ' ';
+    command_line_ += argv[i];
+  }
+
+  DWORD mode = 0;
+  CONSOLE_SCREEN_BUFFER_INFO info{};
+  if (GetConsoleMode(options_.Output, &mode) &&
+      GetConsoleScreenBufferInfo(options_.Output, &info)) {
+    // A buffer may be taller than its window: the screen goes where the
+    // window stands now.
+    const int columns = info.srWindow.Right - info.srWindow.Left + 1;
+    const int rows = info.srWindow.Bottom - info.srWindow.Top + 1;
+    live_rows_ = LiveRows(rows, columns);
+    live_ = live_rows_ > 0;
+    saved_attributes_ = info.wAttributes;
+    origin_left_ = info.srWindow.Left;
+    origin_top_ = info.srWindow.Top;
+    // Nothing drawn yet: every cell counts as unknown.
+    for (auto& row : shown_) row.fill(ScreenCell{0, 0xFF, 0xFF});
+  }
+
+  DWORD input_mode = 0;
+  if (GetConsoleMode(options_.Input, &input_mode)) {
+    saved_input_mode_ = input_mode;
+    // Key events only, no line editing or echo; Ctrl-C stays a control event.
+    keyboard_ = SetConsoleMode(options_.Input, ENABLE_PROCESSED_INPUT) != 0;
+  }
+  SetSignalRestore(keyboard_ ? options_.Input : nullptr, saved_input_mode_,
+                   live_ ? options_.Output : nullptr, saved_attributes_);
+  InstallSignalHandlers();
+}
+
+HostPlatform::~HostPlatform() {
+  Finish();
+  for (auto& [block, bytes] : blocks_) std::free(block);
+}
+
+void HostPlatform::Finish() {
+  if (finished_) return;
+  if (live_ && !information_only_) {
+    Flush();
+    // Also after an interrupted run, which skipped the common exit: the
+    // shell's prompt goes below the frame, not into it.
+    if (!below_frame_) MoveBelowFrame();
+  }
+  if (keyboard_) SetConsoleMode(options_.Input, saved_input_mode_);
+  ClearSignalRestore();
+  RemoveSignalHandlers();
+  if (!live_ && !information_only_) WriteDump();
+  finished_ = true;
+}
+
+void HostPlatform::MoveBelowFrame() {
+  SetConsoleTextAttribute(options_.Output, saved_attributes_);
+  SetConsoleCursorPosition(options_.Output,
+                           COORD{origin_left_, static_cast<SHORT>(origin_top_ + live_rows_ - 1)});
+  // A new line from the last drawn row: the next row, or a scroll where the
+  // window ends there.
+  DWORD written = 0;
+  WriteConsoleW(options_.Output, L"\n", 1, &written, nullptr);
+  below_frame_ = true;
+}
+
+void HostPlatform::CheckSignal() const {
+  if (const int signal_number = PendingSignal(); signal_number != 0)
+    throw RunInterrupted{signal_number};
+}
+
+void HostPlatform::WriteAll(void* handle, std::string_view bytes) const {
+  while (!bytes.empty()) {
+    DWORD written = 0;
+    const DWORD chunk = static_cast<DWORD>(std::min<size_t>(bytes.size(), 1 << 16));
+    // WriteFile, not the C runtime: no text mode may touch the bytes.
+    if (!WriteFile(static_cast<HANDLE>(handle), bytes.data(), chunk, &written, nullptr) ||
+        written == 0)
+      return;  // the reader is gone; there is no one left to tell
+    bytes.remove_prefix(written);
+  }
+}
+
+void HostPlatform::WriteDump() const {
+  const std::string dump = screen_.RenderUtf8();
+  DWORD mode = 0;
+  if (!GetConsoleMode(options_.Output, &mode)) {
+    WriteAll(options_.Output, dump);
+    return;
+  }
+  // A console too small for the screen: bytes would be read in its code
+  // page, so the characters go as UTF-16.
+  const int length =
+      MultiByteToWideChar(CP_UTF8, 0, dump.data(), static_cast<int>(dump.size()), nullptr, 0);
+  std::wstring wide(static_cast<size_t>(length), L'\0');
+  MultiByteToWideChar(CP_UTF8, 0, dump.data(), static_cast<int>(dump.size()), wide.data(), length);
+  DWORD written = 0;
+  WriteConsoleW(options_.Output, wide.data(), static_cast<DWORD>(wide.size()), &written, nullptr);
+}
+
+std::string HostPlatform::CommandLineText() {
+  CheckSignal();
+  return command_line_;
+}
+
+std::optional<std::string> HostPlatform::EnvironmentValue(std::string_view name) {
+  CheckSignal();
+  const std::wstring wide_name = DosToWide(name);
+  DWORD needed = GetEnvironmentVariableW(wide_name.c_str(), nullptr, 0);
+  if (needed == 0) {
+    if (GetLastError() == ERROR_ENVVAR_NOT_FOUND) return std::nullopt;
+    return std::string();
+  }
+  std::wstring value(needed, L'\0');
+  const DWORD got = GetEnvironmentVariableW(wide_name.c_str(), value.data(), needed);
+  value.resize(got < needed ? got : 0);
+  return WideToDos(value);
+}
+
+int32_t HostPlatform::ResizeFarPool(int32_t delta_bytes) {
+  CheckSignal();
+  if (delta_bytes < 0) {
+    const int64_t give = -static_cast<int64_t>(delta_bytes);
+    if (give > pool_bytes_) return pool_bytes_;
+    pool_bytes_ -= static_cast<int32_t>(give);
+    free_dos_bytes_ += give;
+  } else {
+    const int64_t take = std::min<int64_t>(delta_bytes, free_dos_bytes_);
+    pool_bytes_ += static_cast<int32_t>(take);
+    free_dos_bytes_ -= take;
+  }
+  return pool_bytes_;
+}
+
+uint8_t* HostPlatform::AllocateParagraphs(uint32_t paragraphs, uint32_t& largest) {
+  CheckSignal();
+  const int64_t bytes = static_cast<int64_t>(paragraphs) * 16;
+  uint8_t* block =
+      // calloc: zeroed, yet a large block's pages need not be touched now.
+      bytes <= free_dos_bytes_ ? static_cast<uint8_t*>(std::calloc(static_cast<size_t>(bytes), 1))
+                               : nullptr;
+  if (block == nullptr) {
+    largest = static_cast<uint32_t>(free_dos_bytes_ / 16);
+    return nullptr;
+  }
+  free_dos_bytes_ -= bytes;
+  blocks_[block] = bytes;
+  return block;
+}
+
+bool HostPlatform::FreeParagraphs(uint8_t* block) {
+  // No signal check: the store's destructor releases through here, and a
+  // throw out of it after an interrupted run would abort the program.
+  auto found = blocks_.find(block);
+  if (found == blocks_.end()) return false;
+  free_dos_bytes_ += found->second;
+  std::free(found->first);
+  blocks_.erase(found);
+  return true;
+}
+
+DosFileSystem& HostPlatform::Files() {
+  CheckSignal();
+  // A file operation may block: what the screen says is shown first.
+  Flush();
+  return files_;
+}
+
+void HostPlatform::ReportUntrappedFailure(const RuntimeFailure& failure) {
+  if (live_ && !finished_) {
+    // Put the line below the screen, not into it.
+    Flush();
+    MoveBelowFrame();
+  }
+  const std::string detail = failure.Detail.empty() ? "run-time failure" : failure.Detail;
+  WriteAll(options_.Error,
+           "vacant: " + detail + " (failure " + std::to_string(failure.Number) + ")\n");
+}
+
+}  // namespace vacant
+
+namespace vacant {
+
+void HostPlatform::WriteErrorLine(std::string_view line) {
+  WriteAll(options_.Error, std::string(line) + "\n");
+}
+
+void HostPlatform::WriteInformation(std::string_view text) {
+  information_only_ = true;
+  WriteAll(options_.Output, text);
+}
+
+}  // namespace vacant

@@ -1,0 +1,89 @@
+#include "platform/windows/host_signals.h"
+
+#include <windows.h>
+
+#include <atomic>
+#include <cmath>
+#include <cwchar>
+
+namespace vacant {
+
+namespace {
+
+std::atomic<int> g_pending_signal{0};
+std::atomic<HANDLE> g_restore_input{nullptr};
+std::atomic<HANDLE> g_restore_output{nullptr};
+DWORD g_input_mode = 0;
+WORD g_attributes = 0;
+// Set by the handler so that a wait ends at once; made with the first install.
+HANDLE g_wake = nullptr;
+int g_handler_users = 0;
+// The temporary output file; copied in, so the handler reads no string
+// that the program's thread may be changing.
+wchar_t g_delete_path[32768];
+std::atomic<bool> g_delete{false};
+
+BOOL WINAPI OnControl(DWORD event) {
+  if (event != CTRL_C_EVENT && event != CTRL_BREAK_EVENT) return FALSE;
+  int expected = 0;
+  if (g_pending_signal.compare_exchange_strong(expected, kInterruptSignal)) {
+    SetEvent(g_wake);
+    return TRUE;
+  }
+  // The run did not stop for the first one: end now.
+  if (HANDLE input = g_restore_input.load()) SetConsoleMode(input, g_input_mode);
+  if (HANDLE output = g_restore_output.load()) SetConsoleTextAttribute(output, g_attributes);
+  if (g_delete.load()) DeleteFileW(g_delete_path);
+  ExitProcess(128 + kInterruptSignal);
+}
+
+}  // namespace
+
+int PendingSignal() { return g_pending_signal.load(); }
+
+void SetSignalRestore(void* input, uint32_t input_mode, void* output, uint16_t attributes) {
+  g_restore_input = nullptr;
+  g_restore_output = nullptr;
+  g_input_mode = input_mode;
+  g_attributes = attributes;
+  g_restore_input = static_cast<HANDLE>(input);
+  g_restore_output = static_cast<HANDLE>(output);
+}
+
+void SetSignalDelete(const wchar_t* path) {
+  g_delete = false;
+  if (path == nullptr || std::wcslen(path) >= sizeof g_delete_path / sizeof g_delete_path[0])
+    return;
+  std::wcscpy(g_delete_path, path);
+  g_delete = true;
+}
+
+void ClearSignalRestore() {
+  g_restore_input = nullptr;
+  g_restore_output = nullptr;
+}
+
+void InstallSignalHandlers() {
+  g_pending_signal = 0;
+  if (g_wake == nullptr) g_wake = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+  ResetEvent(g_wake);
+  if (g_handler_users++ > 0) return;
+  SetConsoleCtrlHandler(OnControl, TRUE);
+}
+
+void RemoveSignalHandlers() {
+  if (--g_handler_users > 0) return;
+  SetConsoleCtrlHandler(OnControl, FALSE);
+}
+
+void InterruptibleSleep(double seconds) {
+  if (seconds <= 0) return;
+  const DWORD ms = static_cast<DWORD>(std::ceil(seconds * 1000));
+  if (g_wake == nullptr) {
+    Sleep(ms);
+    return;
+  }
+  WaitForSingleObject(g_wake, ms);
+}
+
+}  // namespace vacant

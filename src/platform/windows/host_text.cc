@@ -1,0 +1,74 @@
+#include "platform/windows/host_text.h"
+
+#include <map>
+
+#include "platform/cp437.h"
+
+namespace vacant {
+
+namespace {
+
+const std::map<wchar_t, char>& HighCharacters() {
+  static const std::map<wchar_t, char> table = [] {
+    std::map<wchar_t, char> out;
+    for (int byte = 0x80; byte <= 0xFF; ++byte)
+      out[static_cast<wchar_t>(Cp437ToUnicode(static_cast<uint8_t>(byte)))] =
+          static_cast<char>(byte);
+    return out;
+  }();
+  return table;
+}
+
+}  // namespace
+
+std::wstring DosToWide(std::string_view bytes) {
+  std::wstring out;
+  out.reserve(bytes.size());
+  for (char c : bytes) {
+    const auto byte = static_cast<uint8_t>(c);
+    out += byte < 0x80 ? static_cast<wchar_t>(byte) : static_cast<wchar_t>(Cp437ToUnicode(byte));
+  }
+  return out;
+}
+
+std::string WideToDos(std::wstring_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (wchar_t c : text) {
+    if (c < 0x80) {
+      out += static_cast<char>(c);
+      continue;
+    }
+    auto found = HighCharacters().find(c);
+    out += found == HighCharacters().end() ? '?' : found->second;
+  }
+  return out;
+}
+
+std::string WideToUtf8(std::wstring_view text) {
+  std::string out;
+  for (size_t k = 0; k < text.size(); ++k) {
+    char32_t cp = text[k];
+    if (cp >= 0xD800 && cp < 0xDC00 && k + 1 < text.size() && text[k + 1] >= 0xDC00 &&
+        text[k + 1] < 0xE000)
+      cp = 0x10000 + ((cp - 0xD800) << 10) + (text[++k] - 0xDC00);
+    if (cp < 0x80) {
+      out += static_cast<char>(cp);
+    } else if (cp < 0x800) {
+      out += static_cast<char>(0xC0 | (cp >> 6));
+      out += static_cast<char>(0x80 | (cp & 0x3F));
+    } else if (cp < 0x10000) {
+      out += static_cast<char>(0xE0 | (cp >> 12));
+      out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+      out += static_cast<char>(0x80 | (cp & 0x3F));
+    } else {
+      out += static_cast<char>(0xF0 | (cp >> 18));
+      out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+      out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+      out += static_cast<char>(0x80 | (cp & 0x3F));
+    }
+  }
+  return out;
+}
+
+}  // namespace vacant

@@ -1,0 +1,18 @@
+// Text between the program's bytes and the Windows API's UTF-16: names and
+// environment values are code page 437 bytes to the program, as on DOS.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace vacant {
+
+// Bytes below 0x80 stay as they are; the others are their code page 437
+// characters.
+std::wstring DosToWide(std::string_view bytes);
+// The reverse; a character code page 437 lacks becomes '?'.
+std::string WideToDos(std::wstring_view text);
+// UTF-8, for messages on standard error.
+std::string WideToUtf8(std::wstring_view text);
+
+}  // namespace vacant

@@ -1,0 +1,499 @@
+// The Windows build (vacant.exe under Wine) beside this build, on the same
+// boards: the same files, dump and status, and the same live screen in a
+// terminal. scripts/test-windows.sh runs these with VACANT_WINDOWS_BUILD set
+// to its build directory and WINEPREFIX to its own prefix; without them they
+// skip.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "posix_support.h"
+
+namespace {
+
+using namespace vacant::testing;
+using std::chrono::milliseconds;
+using std::chrono::seconds;
+
+constexpr auto kRunLimit = seconds(60);
+constexpr char kWine[] = "/usr/bin/wine";
+
+// The Windows build's directory, or "" when these tests are not asked for.
+std::string WindowsBuild() {
+  const char* dir = std::getenv("VACANT_WINDOWS_BUILD");
+  return dir && std::getenv("WINEPREFIX") ? dir : "";
+}
+
+#define REQUIRE_WINDOWS_BUILD()                                        \
+  if (WindowsBuild().empty()) {                                        \
+    GTEST_SKIP() << "VACANT_WINDOWS_BUILD and WINEPREFIX are not set " \
+                    "(scripts/test-windows.sh sets them)";             \
+  }
+
+// What Wine needs besides the program's own variables. The Unix PATH does not
+// reach the program, so it is only Wine's.
+std::vector<std::string> WineEnvironment() {
+  return {"PATH=/usr/bin:/bin", std::string("WINEPREFIX=") + std::getenv("WINEPREFIX"),
+          "WINEDEBUG=-all",
+          std::string("HOME=") + (std::getenv("HOME") ? std::getenv("HOME") : "/")};
+}
+
+// A host directory as Wine's Z: drive writes it.
+std::string WinePath(const std::string& host) {
+  std::string out = "Z:" + host;
+  for (char& c : out)
+    if (c == '/') c = '\\';
+  return out;
+}
+
+struct ProgramRun {
+  Outcome Result;
+  std::string Output;              // the file written, "" when none
+  std::vector<std::string> Names;  // the directory's entries afterwards
+  std::chrono::steady_clock::duration Took{};
+};
+
+// The environments of the two builds for one run: the POSIX build's entries,
+// and the same for vacant.exe with host paths written as Wine's Z: drive.
+struct Environment {
+  std::vector<std::string> Posix, Windows;
+  // VACANT_DRIVE_C (or another) naming a host folder.
+  void Drive(char letter, const std::string& host) {
+    const std::string name = std::string("VACANT_DRIVE_") + letter + "=";
+    Posix.push_back(name + host);
+    Windows.push_back(name + (host.empty() ? "" : WinePath(host)));
+  }
+  // The data files' folder on the search path (Wine's own PATH does not
+  // reach the program: WINEPATH does).
+  void Path(const std::string& host) {
+    Posix.push_back("PATH=" + host);
+    Windows.push_back("WINEPATH=" + WinePath(host));
+  }
+};
+
+std::vector<std::string> Names(const std::string& dir) {
+  std::vector<std::string> out;
+  for (const auto& entry : std::filesystem::directory_iterator(dir))
+    out.push_back(entry.path().filename().string());
+  std::sort(out.begin(), out.end());
+  return out;
+}
+
+// Runs this build's program, then vacant.exe, in cwd with the arguments, each
+// over an old output file when one is given, and reads the output after each.
+std::pair<ProgramRun, ProgramRun> RunBoth(const std::string& cwd,
+                                          const std::vector<std::string>& arguments,
+                                          const std::string& output,
+                                          const Environment& environment = {},
+                                          const std::string& old_output = "") {
+  std::pair<ProgramRun, ProgramRun> runs;
+  std::vector<std::string> posix = {VACANT_BINARY},
+                           windows = {kWine, WindowsBuild() + "/vacant.exe"};
+  posix.insert(posix.end(), arguments.begin(), arguments.end());
+  windows.insert(windows.end(), arguments.begin(), arguments.end());
+  std::vector<std::string> windows_env = WineEnvironment();
+  windows_env.insert(windows_env.end(), environment.Windows.begin(), environment.Windows.end());
+  auto run = [&](const std::vector<std::string>& args, const std::vector<std::string>& env,
+                 ProgramRun& into) {
+    const std::string file = cwd + "/" + output;
+    std::remove(file.c_str());
+    if (!old_output.empty()) WriteFile(file, old_output);
+    const auto start = std::chrono::steady_clock::now();
+    into.Result = RunProgram(args, cwd, kRunLimit, env);
+    into.Took = std::chrono::steady_clock::now() - start;
+    into.Output = ReadFile(file);
+    into.Names = Names(cwd);
+  };
+  run(posix, environment.Posix, runs.first);
+  run(windows, windows_env, runs.second);
+  return runs;
+}
+
+// The same status, output file, directory, dump and standard error; where
+// stderr names host paths, only what both say before them.
+void ExpectSame(const std::pair<ProgramRun, ProgramRun>& runs, const std::string& label,
+                size_t stderr_common = std::string::npos) {
+  const ProgramRun& posix = runs.first;
+  const ProgramRun& windows = runs.second;
+  ASSERT_FALSE(posix.Result.TimedOut || windows.Result.TimedOut) << label;
+  EXPECT_EQ(windows.Result.Status, posix.Result.Status) << label << "\n" << windows.Result.Stderr;
+  EXPECT_EQ(windows.Output, posix.Output) << label;
+  EXPECT_EQ(windows.Names, posix.Names) << label;
+  EXPECT_EQ(windows.Result.Stdout, posix.Result.Stdout) << label;
+  if (stderr_common == std::string::npos) {
+    EXPECT_EQ(windows.Result.Stderr, posix.Result.Stderr) << label;
+  } else {
+    EXPECT_EQ(windows.Result.Stderr.substr(0, stderr_common),
+              posix.Result.Stderr.substr(0, stderr_common))
+        << label;
+    EXPECT_EQ(std::count(windows.Result.Stderr.begin(), windows.Result.Stderr.end(), '\n'), 1)
+        << label << ": " << windows.Result.Stderr;
+  }
+}
+
+// vacant-mkboard's DOSBox-shaped board: dir/dosc is the C: drive, the board
+// in dir/dosc/wc30.
+std::string MakeBoard(const std::string& dir, const std::string& name = "dosc",
+                      const std::vector<std::string>& options = {}) {
+  std::vector<std::string> args = {VACANT_MKBOARD};
+  args.insert(args.end(), options.begin(), options.end());
+  args.push_back(name);
+  return RunProgram(args, dir, kRunLimit).Status == 0 ? dir + "/" + name : "";
+}
+
+TEST(WindowsEndToEnd, SampleBoardGivesTheSameFilesDumpAndStatus) {
+  REQUIRE_WINDOWS_BUILD();
+  TempDir dir("vacant-win");
+  ASSERT_FALSE(dir.Path().empty());
+  const std::string drive = MakeBoard(dir.Path()), board = drive + "/wc30";
+  ASSERT_FALSE(drive.empty());
+  const std::string data = ReadFile(board + "/allfiles.dat");
+  Environment environment;
+  environment.Drive('C', drive);
+  struct Case {
+    const char* option;
+    const char* output;
+  };
+  for (const Case c : {Case{"", "VACANT.RPT"}, Case{"/PATH", "VACANT.RPT"},
+                       Case{"/AUTO", "VACANT.BAT"}, Case{"x/path", "VACANT.RPT"}}) {
+    std::vector<std::string> arguments;
+    if (*c.option) arguments.push_back(c.option);
+    // Over an old file, which is replaced whole; no temporary file stays.
+    const auto runs = RunBoth(board, arguments, c.output, environment, "old output");
+    EXPECT_EQ(runs.first.Result.Status, 0) << c.option;
+    EXPECT_EQ(runs.second.Result.Stderr, "") << c.option;
+    EXPECT_NE(runs.second.Output.find("\r\n"), std::string::npos) << c.option;
+    ExpectSame(runs, c.option);
+  }
+  EXPECT_EQ(ReadFile(board + "/allfiles.dat"), data);
+}
+
+// vacant-mkboard.exe takes a Windows path (Z:\... under Wine) or a relative
+// one and writes the same board as this build's.
+TEST(WindowsEndToEnd, BoardToolTakesWindowsPaths) {
+  REQUIRE_WINDOWS_BUILD();
+  TempDir dir("vacant-win");
+  ASSERT_FALSE(dir.Path().empty());
+  const std::string posix = MakeBoard(dir.Path());
+  ASSERT_FALSE(posix.empty());
+  const std::string tool = WindowsBuild() + "/vacant-mkboard.exe";
+  for (const std::string& target : {WinePath(dir.Path() + "/absolute"), std::string("relative")}) {
+    Outcome made = RunProgram({kWine, tool, target}, dir.Path(), kRunLimit, WineEnvironment());
+    ASSERT_EQ(made.Status, 0) << target << ": " << made.Stderr;
+    const std::string drive = dir.Path() + (target == "relative" ? "/relative" : "/absolute");
+    EXPECT_NE(made.Stdout.find("VACANT_DRIVE_C=" + WinePath(drive)), std::string::npos)
+        << made.Stdout;
+    for (const char* file : {"MAKEWILD.DAT", "filearea.dat", "allfiles.dat"})
+      EXPECT_EQ(ReadFile(drive + "/wc30/" + file), ReadFile(posix + "/wc30/" + file)) << file;
+    EXPECT_TRUE(std::filesystem::is_directory(drive + "/wc30/files/games")) << target;
+  }
+}
+
+TEST(WindowsEndToEnd, HelpAndVersionPrintTheSameTextAndTouchNoFile) {
+  REQUIRE_WINDOWS_BUILD();
+  TempDir dir("vacant-win");
+  ASSERT_FALSE(dir.Path().empty());
+  const std::string drive = MakeBoard(dir.Path());
+  ASSERT_FALSE(drive.empty());
+  Environment environment;
+  environment.Drive('C', drive);
+  for (const char* option : {"--help", "-h", "/?", "--version", "-V"}) {
+    const auto runs = RunBoth(drive + "/wc30", {option}, "VACANT.RPT", environment);
+    EXPECT_EQ(runs.second.Result.Status, 0) << option;
+    EXPECT_FALSE(std::filesystem::exists(drive + "/wc30/VACANT.RPT")) << option;
+    EXPECT_NE(runs.second.Result.Stdout.find("VACANT"), std::string::npos) << option;
+    ExpectSame(runs, option);
+  }
+}
+
+TEST(WindowsEndToEnd, BoardFoundThroughPathAndFailuresEndTheSame) {
+  REQUIRE_WINDOWS_BUILD();
+  TempDir dir("vacant-win");
+  ASSERT_FALSE(dir.Path().empty());
+  const std::string drive = MakeBoard(dir.Path()), board = drive + "/wc30";
+  const std::string elsewhere = dir.Path() + "/elsewhere";
+  ASSERT_FALSE(drive.empty());
+  std::filesystem::create_directories(elsewhere);
+  {
+    Environment environment;
+    environment.Drive('C', drive);
+    environment.Path(board);
+    const auto runs = RunBoth(elsewhere, {"/AUTO"}, "VACANT.BAT", environment);
+    EXPECT_EQ(runs.first.Result.Status, 0) << runs.first.Result.Stderr;
+    ExpectSame(runs, "through PATH");
+  }
+  {
+    // Nothing to find: the full error screen, and no 15-second wait without
+    // a reader. The host path tried differs: Wine's Z: drive, not C:.
+    const auto runs = RunBoth(elsewhere, {}, "VACANT.RPT");
+    const std::string common =
+        "vacant: MAKEWILD.DAT is neither in the current directory nor in a PATH directory "
+        "(MAKEWILD.DAT: ";
+    EXPECT_EQ(runs.second.Result.Status, 2);
+    EXPECT_LT(runs.second.Took, seconds(5));
+    EXPECT_NE(runs.second.Result.Stderr.find(" at " + WinePath(elsewhere) +
+                                             "\\MAKEWILD.DAT (Z: is Z:\\))"),
+              std::string::npos)
+        << runs.second.Result.Stderr;
+    ExpectSame(runs, "no board", common.size());
+  }
+  for (const std::string& unmapped : {std::string("unset"), std::string("empty")}) {
+    // C: unmapped or the host's own: the line names the setting that finds it.
+    Environment environment;
+    if (unmapped == "empty") environment.Drive('C', "");
+    const auto runs = RunBoth(board, {}, "VACANT.RPT", environment);
+    EXPECT_EQ(runs.second.Result.Status, 2) << unmapped;
+    const std::string common =
+        "vacant: cannot locate the ALLFILES.DAT that MAKEWILD.DAT names: C:\\WC30\\ALLFILES.DAT: ";
+    for (const ProgramRun* run : {&runs.first, &runs.second}) {
+      const std::string& line = run->Result.Stderr;
+      const std::string setting =
+          "; set VACANT_DRIVE_C=" + (run == &runs.first ? drive : WinePath(drive)) + "\n";
+      EXPECT_TRUE(line.size() > setting.size() &&
+                  line.compare(line.size() - setting.size(), setting.size(), setting) == 0)
+          << unmapped << ": " << line;
+    }
+    ExpectSame(runs, unmapped, common.size());
+  }
+  {
+    // ALLFILES.DAT cut short of its header.
+    WriteFile(board + "/allfiles.dat", "short");
+    Environment environment;
+    environment.Drive('C', drive);
+    const auto runs = RunBoth(board, {}, "VACANT.RPT", environment);
+    EXPECT_EQ(runs.second.Result.Status, 3);
+    const std::string tail = " on the host) is no file database: its header is cut short\n";
+    const std::string& line = runs.second.Result.Stderr;
+    EXPECT_TRUE(line.size() > tail.size() &&
+                line.compare(line.size() - tail.size(), tail.size(), tail) == 0)
+        << line;
+    ExpectSame(runs, "damaged ALLFILES.DAT",
+               std::string("vacant: C:\\WC30\\ALLFILES.DAT (").size());
+  }
+}
+
+// A PATH entry .../wc is read from that folder, not from a sibling .../WC,
+// though Wine (as Windows) matches names without regard to case.
+TEST(WindowsEndToEnd, PathEntryIsReadFromItsOwnFolderNotACaseSibling) {
+  REQUIRE_WINDOWS_BUILD();
+  TempDir dir("vacant-win");
+  ASSERT_FALSE(dir.Path().empty());
+  const std::string drive = MakeBoard(dir.Path(), "dosc", {"--name", "The Right Board"});
+  ASSERT_FALSE(drive.empty());
+  ASSERT_FALSE(MakeBoard(dir.Path(), "decoy", {"--name", "A Decoy Board"}).empty());
+  std::filesystem::rename(drive + "/wc30", drive + "/wc");
+  std::filesystem::rename(dir.Path() + "/decoy/wc30", drive + "/WC");
+  std::filesystem::create_directories(dir.Path() + "/elsewhere");
+  Environment environment;
+  environment.Drive('C', drive);
+  environment.Path(drive + "/wc");
+  const auto runs = RunBoth(dir.Path() + "/elsewhere", {}, "VACANT.RPT", environment);
+  // MAKEWILD.DAT names C:\WC30\, which is now missing: row 7's name says
+  // which MAKEWILD.DAT was read.
+  EXPECT_EQ(runs.second.Result.Status, 2);
+  EXPECT_NE(runs.second.Result.Stdout.find("The Right Board"), std::string::npos)
+      << runs.second.Result.Stdout;
+  ExpectSame(runs, "case sibling", std::string("vacant: cannot locate").size());
+}
+
+// A cell of capture-pane -e: glyph and SGR colours, the terminal's defaults
+// (39, 49) taken as 7 on 0, as a PC shows them.
+struct Cell {
+  std::string Glyph = " ";
+  int Foreground = 37;
+  int Background = 40;
+  bool Bold = false;
+  bool Reverse = false;
+  bool operator==(const Cell& other) const {
+    // A blank shows its background only.
+    return Glyph == other.Glyph && Background == other.Background &&
+           (Glyph == " " || Foreground == other.Foreground);
+  }
+};
+
+std::string Show(const Cell& cell) {
+  return "'" + cell.Glyph + "' " + std::to_string(cell.Foreground) + "/" +
+         std::to_string(cell.Background);
+}
+
+void ApplySgr(const std::string& params, Cell& pen) {
+  std::istringstream in(params);
+  std::vector<int> codes;
+  for (std::string part; std::getline(in, part, ';');)
+    codes.push_back(part.empty() ? 0 : std::stoi(part));
+  if (codes.empty()) codes.push_back(0);
+  for (int c : codes) {
+    if (c == 0 || c == 39) pen.Foreground = 37;
+    if (c == 0 || c == 49) pen.Background = 40;
+    if (c == 0 || c == 22) pen.Bold = false;
+    if (c == 0 || c == 27) pen.Reverse = false;
+    if (c == 1) pen.Bold = true;
+    if (c == 7) pen.Reverse = true;
+    if ((c >= 30 && c <= 37) || (c >= 90 && c <= 97)) pen.Foreground = c;
+    if (c >= 40 && c <= 47) pen.Background = c;
+  }
+}
+
+// How a cell looks without colour: bright (bold, or a bright colour) and
+// light background (reverse video, or background 7) as 15 on 0 and 0 on 7.
+Cell Monochrome(Cell cell) {
+  const bool light = cell.Reverse || cell.Background == 47;
+  const bool bright = cell.Bold || cell.Foreground >= 90;
+  cell.Foreground = light ? 30 : bright ? 97 : 37;
+  cell.Background = light ? 47 : 40;
+  cell.Bold = cell.Reverse = false;
+  return cell;
+}
+
+// The pane as 25 rows of 80 cells; monochrome: as Monochrome sees them.
+std::vector<std::vector<Cell>> ParseScreen(const std::string& capture, bool monochrome = false) {
+  std::vector<std::vector<Cell>> rows;
+  Cell pen;
+  for (const std::string& line : SplitLines(capture)) {
+    std::vector<Cell> cells;
+    for (size_t k = 0; k < line.size();) {
+      if (line[k] == '\x1b' && k + 1 < line.size() && line[k + 1] == '[') {
+        const size_t end = line.find_first_of("ABCDEFGHJKSTfmhl", k + 2);
+        if (end == std::string::npos) break;
+        if (line[end] == 'm') ApplySgr(line.substr(k + 2, end - k - 2), pen);
+        k = end + 1;
+        continue;
+      }
+      size_t end = k + 1;
+      while (end < line.size() && (static_cast<unsigned char>(line[end]) & 0xC0) == 0x80) ++end;
+      Cell cell = pen;
+      cell.Glyph = line.substr(k, end - k);
+      cells.push_back(monochrome ? Monochrome(cell) : cell);
+      k = end;
+    }
+    // Trailing blanks in the terminal's default colours are not captured.
+    cells.resize(80, Cell{" ", pen.Foreground, 40});
+    rows.push_back(cells);
+  }
+  rows.resize(25, std::vector<Cell>(80));
+  return rows;
+}
+
+// One program in a tmux pane of 80x25 with a private socket. The pane's
+// shell prints "EXIT:<status> MODES:SAME|CHANGED" after the run.
+class Pane {
+ public:
+  Pane(const std::string& dir, const std::string& command, const std::string& environment)
+      : socket_(dir + "/tmux-" + std::to_string(++count_) + ".socket") {
+    const std::string script = socket_ + ".sh";
+    std::ofstream(script) << "cd '" << dir << "' || exit 1\n"
+                          << "before=$(stty -g)\n"
+                          << "trap : INT\n"
+                          << "env -i HOME='" << dir << "' LC_ALL=C.UTF-8 TERM=xterm-256color "
+                          << environment << " " << command << "\n"
+                          << "status=$?\n"
+                          << "after=$(stty -g)\n"
+                          << "if [ \"$before\" = \"$after\" ]; then m=SAME; else m=CHANGED; fi\n"
+                          << "echo \"EXIT:$status MODES:$m\"\n"
+                          << "sleep 120\n";
+    started_ = Tmux("-f /dev/null new-session -d -x 80 -y 25 \"sh '" + script + "'\"").Status == 0;
+  }
+  ~Pane() {
+    if (started_) Tmux("kill-server");
+  }
+  bool Started() const { return started_; }
+  std::string Capture(const std::string& flags = "") {
+    return Tmux("capture-pane -p " + flags).Output;
+  }
+  bool WaitFor(const std::string& text, std::chrono::milliseconds limit = seconds(30)) {
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    while (std::chrono::steady_clock::now() < deadline) {
+      if (Capture("-J").find(text) != std::string::npos) return true;
+      std::this_thread::sleep_for(milliseconds(50));
+    }
+    return false;
+  }
+  void SendKeys(const std::string& keys) { Tmux("send-keys " + keys); }
+
+ private:
+  CommandResult Tmux(const std::string& args) {
+    return RunCommand("tmux -S '" + socket_ + "' " + args + " 2>/dev/null");
+  }
+  static inline int count_ = 0;
+  std::string socket_;
+  bool started_ = false;
+};
+
+// vacant.exe under Wine, for a pane's command line.
+std::string WineCommand() {
+  return "PATH=/usr/bin:/bin WINEDEBUG=-all WINEPREFIX='" + std::string(std::getenv("WINEPREFIX")) +
+         "' " + kWine + " '" + WindowsBuild() + "/vacant.exe'";
+}
+
+TEST(WindowsEndToEnd, LiveScreenIsCellForCellTheSame) {
+  REQUIRE_WINDOWS_BUILD();
+  REQUIRE_TOOL("tmux");
+  TempDir dir("vacant-win");
+  ASSERT_FALSE(dir.Path().empty());
+  const std::string drive = MakeBoard(dir.Path()), board = drive + "/wc30";
+  ASSERT_FALSE(drive.empty());
+  for (const std::string colour : {"", "NO_COLOR=1 "}) {
+    SCOPED_TRACE(colour.empty() ? "colours" : colour);
+    Pane posix(board, "PATH='" + board + "' '" + VACANT_BINARY + "'",
+               colour + "VACANT_DRIVE_C='" + drive + "'");
+    Pane windows(board, WineCommand(), colour + "VACANT_DRIVE_C='" + WinePath(drive) + "'");
+    ASSERT_TRUE(posix.Started() && windows.Started());
+    ASSERT_TRUE(posix.WaitFor("EXIT:0 MODES:SAME")) << posix.Capture();
+    ASSERT_TRUE(windows.WaitFor("EXIT:0 MODES:SAME")) << windows.Capture();
+    // The prompt's line below the frame: the frame has scrolled up by one.
+    const auto want = ParseScreen(posix.Capture("-e"), !colour.empty());
+    const auto got = ParseScreen(windows.Capture("-e"), !colour.empty());
+    int differences = 0;
+    for (int row = 0; row < 25; ++row)
+      for (int column = 0; column < 80; ++column)
+        if (!(got[row][column] == want[row][column]) && ++differences <= 5)
+          ADD_FAILURE() << "row " << row + 1 << " column " << column + 1 << ": got "
+                        << Show(got[row][column]) << ", want " << Show(want[row][column]);
+    EXPECT_EQ(differences, 0) << windows.Capture() << posix.Capture("-e") << windows.Capture("-e");
+  }
+}
+
+TEST(WindowsEndToEnd, CtrlCDuringTheWaitRestoresTheConsoleAndExits130) {
+  REQUIRE_WINDOWS_BUILD();
+  REQUIRE_TOOL("tmux");
+  TempDir dir("vacant-win");
+  ASSERT_FALSE(dir.Path().empty());
+  Pane windows(dir.Path(), WineCommand(), "");
+  ASSERT_TRUE(windows.Started());
+  ASSERT_TRUE(windows.WaitFor("strike any key")) << windows.Capture();
+  windows.SendKeys("C-c");
+  ASSERT_TRUE(windows.WaitFor("EXIT:", seconds(10))) << windows.Capture();
+  EXPECT_NE(windows.Capture("-J").find("EXIT:130 MODES:SAME"), std::string::npos)
+      << windows.Capture();
+  // Below the frame, in the terminal's own colours again: the line on
+  // standard error, then the shell's.
+  const std::string coloured = windows.Capture("-e -J");
+  EXPECT_NE(coloured.find("\x1b[39m\x1b[49mvacant: interrupted by signal 2; no output is as it "
+                          "was before the run\nEXIT:130"),
+            std::string::npos)
+      << coloured;
+}
+
+TEST(WindowsEndToEnd, KeyDuringTheWaitEndsItAtOnce) {
+  REQUIRE_WINDOWS_BUILD();
+  REQUIRE_TOOL("tmux");
+  TempDir dir("vacant-win");
+  ASSERT_FALSE(dir.Path().empty());
+  Pane windows(dir.Path(), WineCommand(), "");
+  ASSERT_TRUE(windows.Started());
+  ASSERT_TRUE(windows.WaitFor("strike any key")) << windows.Capture();
+  windows.SendKeys("x");
+  // Well before the 15 seconds are up.
+  ASSERT_TRUE(windows.WaitFor("EXIT:2 MODES:SAME", seconds(5))) << windows.Capture();
+}
+
+}  // namespace
