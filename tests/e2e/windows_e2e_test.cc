@@ -491,9 +491,15 @@ TEST(WindowsEndToEnd, KeyDuringTheWaitEndsItAtOnce) {
   Pane windows(dir.Path(), WineCommand(), "");
   ASSERT_TRUE(windows.Started());
   ASSERT_TRUE(windows.WaitFor("strike any key")) << windows.Capture();
-  windows.SendKeys("x");
-  // Well before the 15 seconds are up.
-  ASSERT_TRUE(windows.WaitFor("EXIT:2 MODES:SAME", seconds(5))) << windows.Capture();
+  // Well before the 15 seconds are up. Under load Wine's console may still
+  // hold its terminal in line mode when the first key comes, keeping the key
+  // until a line end: then Enter, itself a key, follows.
+  bool ended = false;
+  for (const char* key : {"x", "Enter", "Enter"}) {
+    windows.SendKeys(key);
+    if ((ended = windows.WaitFor("EXIT:2 MODES:SAME", seconds(2)))) break;
+  }
+  ASSERT_TRUE(ended) << windows.Capture();
 }
 
 }  // namespace

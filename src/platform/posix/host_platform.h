@@ -7,11 +7,11 @@
 
 #include <array>
 #include <cstdint>
-#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
 
+#include "platform/far_pool.h"
 #include "platform/platform.h"
 #include "platform/posix/host_files.h"
 #include "platform/terminal_painter.h"
@@ -80,7 +80,7 @@ class HostPlatform : public Platform {
   // zeroed.
   uint8_t* AllocateParagraphs(uint32_t paragraphs, uint32_t& largest) override;
   bool FreeParagraphs(uint8_t* block) override;
-  int64_t FreeDosMemory() const { return free_dos_bytes_; }
+  int64_t FreeDosMemory() const { return pool_.FreeDosMemory(); }
 
   DosFileSystem& Files() override;
   void ReportUntrappedFailure(const RuntimeFailure& failure) override;
@@ -133,9 +133,7 @@ class HostPlatform : public Platform {
   TerminalStyle style_;      // the glyphs and pens of this terminal
   bool dirty_ = false;
 
-  int32_t pool_bytes_;
-  int64_t free_dos_bytes_ = 0;
-  std::map<uint8_t*, int64_t> blocks_;
+  FarMemoryPool pool_;
   HostDosFileSystem files_;
 };
 

@@ -20,7 +20,7 @@ HANDLE StandardOr(void* given, DWORD which) {
 }  // namespace
 
 HostPlatform::HostPlatform(int argc, char** argv, HostOptions options)
-    : options_(options), pool_bytes_(options.FarPoolBytes) {
+    : options_(options), pool_(options.FarPoolBytes) {
   options_.Input = StandardOr(options.Input, STD_INPUT_HANDLE);
   options_.Output = StandardOr(options.Output, STD_OUTPUT_HANDLE);
   options_.Error = StandardOr(options.Error, STD_ERROR_HANDLE);
@@ -57,10 +57,7 @@ HostPlatform::HostPlatform(int argc, char** argv, HostOptions options)
   InstallSignalHandlers();
 }
 
-HostPlatform::~HostPlatform() {
-  Finish();
-  for (auto& [block, bytes] : blocks_) std::free(block);
-}
+HostPlatform::~HostPlatform() { Finish(); }
 
 void HostPlatform::Finish() {
   if (finished_) return;
@@ -143,44 +140,18 @@ std::optional<std::string> HostPlatform::EnvironmentValue(std::string_view name)
 
 int32_t HostPlatform::ResizeFarPool(int32_t delta_bytes) {
   CheckSignal();
-  if (delta_bytes < 0) {
-    const int64_t give = -static_cast<int64_t>(delta_bytes);
-    if (give > pool_bytes_) return pool_bytes_;
-    pool_bytes_ -= static_cast<int32_t>(give);
-    free_dos_bytes_ += give;
-  } else {
-    const int64_t take = std::min<int64_t>(delta_bytes, free_dos_bytes_);
-    pool_bytes_ += static_cast<int32_t>(take);
-    free_dos_bytes_ -= take;
-  }
-  return pool_bytes_;
+  return pool_.Resize(delta_bytes);
 }
 
 uint8_t* HostPlatform::AllocateParagraphs(uint32_t paragraphs, uint32_t& largest) {
   CheckSignal();
-  const int64_t bytes = static_cast<int64_t>(paragraphs) * 16;
-  uint8_t* block =
-      // calloc: zeroed, yet a large block's pages need not be touched now.
-      bytes <= free_dos_bytes_ ? static_cast<uint8_t*>(std::calloc(static_cast<size_t>(bytes), 1))
-                               : nullptr;
-  if (block == nullptr) {
-    largest = static_cast<uint32_t>(free_dos_bytes_ / 16);
-    return nullptr;
-  }
-  free_dos_bytes_ -= bytes;
-  blocks_[block] = bytes;
-  return block;
+  return pool_.Allocate(paragraphs, largest);
 }
 
 bool HostPlatform::FreeParagraphs(uint8_t* block) {
   // No signal check: the store's destructor releases through here, and a
   // throw out of it after an interrupted run would abort the program.
-  auto found = blocks_.find(block);
-  if (found == blocks_.end()) return false;
-  free_dos_bytes_ += found->second;
-  std::free(found->first);
-  blocks_.erase(found);
-  return true;
+  return pool_.Free(block);
 }
 
 DosFileSystem& HostPlatform::Files() {

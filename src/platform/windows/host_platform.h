@@ -6,11 +6,11 @@
 
 #include <array>
 #include <cstdint>
-#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
 
+#include "platform/far_pool.h"
 #include "platform/platform.h"
 #include "platform/windows/host_files.h"
 
@@ -77,7 +77,7 @@ class HostPlatform : public Platform {
   // zeroed.
   uint8_t* AllocateParagraphs(uint32_t paragraphs, uint32_t& largest) override;
   bool FreeParagraphs(uint8_t* block) override;
-  int64_t FreeDosMemory() const { return free_dos_bytes_; }
+  int64_t FreeDosMemory() const { return pool_.FreeDosMemory(); }
 
   DosFileSystem& Files() override;
   void ReportUntrappedFailure(const RuntimeFailure& failure) override;
@@ -116,9 +116,7 @@ class HostPlatform : public Platform {
   std::array<std::array<ScreenCell, Screen::kColumns>, Screen::kRows> shown_{};
   bool dirty_ = false;
 
-  int32_t pool_bytes_;
-  int64_t free_dos_bytes_ = 0;
-  std::map<uint8_t*, int64_t> blocks_;
+  FarMemoryPool pool_;
   HostDosFileSystem files_;
 };
 
