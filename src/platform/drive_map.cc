@@ -14,6 +14,18 @@ std::array<DriveSetting, 26> ReadDriveSettings(
   return settings;
 }
 
+std::string UnmappedDriveText(char drive, std::string_view variable_state) {
+  return std::string(": drive ") + drive + ": is not mapped to a host folder (" +
+         DriveVariable(drive) + " " + std::string(variable_state) + ")";
+}
+
+std::string DriveSettingHint(char drive, const std::optional<std::string>& holder, bool mapped) {
+  if (holder) return "; set " + DriveVariable(drive) + "=" + *holder;
+  if (!mapped)
+    return "; set " + DriveVariable(drive) + " to the host folder that is " + drive + ":\\";
+  return "";
+}
+
 int DriveIndex(char drive) {
   if (drive >= 'a' && drive <= 'z') return drive - 'a';
   if (drive >= 'A' && drive <= 'Z') return drive - 'A';

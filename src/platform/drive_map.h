@@ -3,10 +3,16 @@
 // (which drives exist when no variable says) on top of this.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <functional>
+#include <map>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/dos_path.h"
 
 namespace vacant {
 
@@ -23,5 +29,47 @@ std::array<DriveSetting, 26> ReadDriveSettings(
 
 // 0 for A: to 25 for Z:, either case; -1 for any other byte.
 int DriveIndex(char drive);
+
+// What standard error says of an unmapped drive: ": drive D: is not mapped to
+// a host folder (VACANT_DRIVE_D is unset)", with variable_state after the name.
+std::string UnmappedDriveText(char drive, std::string_view variable_state);
+// The setting that would find a path on drive: "; set VACANT_DRIVE_C=<holder>"
+// when a host folder holding it is known, the variable to set when the drive
+// is unmapped, else "".
+std::string DriveSettingHint(char drive, const std::optional<std::string>& holder, bool mapped);
+
+// The host folders that PATH entries named, by their DOS form: a path under
+// one of them is read from that very folder, never from a sibling whose name
+// differs only in case. HostText is the host's path text.
+template <typename HostText>
+class BoundFolders {
+ public:
+  // Binds a PATH entry's DOS directory ("C:\WC\") to the host folder it
+  // named; a drive's root is never bound.
+  void Bind(std::string_view dos_directory, HostText host_folder) {
+    std::string key = AsciiUpper(dos_directory);
+    while (key.size() > 3 && key.back() == '\\') key.pop_back();
+    if (key.size() > 3) folders_[key] = std::move(host_folder);
+  }
+  // The bound folder for the most leading components of a path on drive;
+  // used receives how many it stands for. Nothing when none is bound or the
+  // path holds "." or "..".
+  const HostText* Find(char drive, const std::vector<std::string>& components, size_t& used) const {
+    const bool plain = std::none_of(components.begin(), components.end(),
+                                    [](const std::string& c) { return c == "." || c == ".."; });
+    for (size_t k = components.size(); plain && k >= 1; --k) {
+      std::string key = std::string(1, drive) + ":";
+      for (size_t i = 0; i < k; ++i) key += "\\" + AsciiUpper(components[i]);
+      auto bound = folders_.find(key);
+      if (bound == folders_.end()) continue;
+      used = k;
+      return &bound->second;
+    }
+    return nullptr;
+  }
+
+ private:
+  std::map<std::string, HostText> folders_;
+};
 
 }  // namespace vacant

@@ -25,6 +25,12 @@ struct RuntimeFailure {
   std::string Detail;
 };
 
+// The one line on standard error for a failure before the trap is armed.
+inline std::string UntrappedFailureLine(const RuntimeFailure& failure) {
+  return "vacant: " + (failure.Detail.empty() ? std::string("run-time failure") : failure.Detail) +
+         " (failure " + std::to_string(failure.Number) + ")\n";
+}
+
 // Thrown by EndRun: unwinds to main, which restores the console and exits.
 struct RunEnded {
   int Status;

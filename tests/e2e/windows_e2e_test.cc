@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "posix_support.h"
+#include "tmux_capture.h"
 
 namespace {
 
@@ -325,22 +326,11 @@ std::string Show(const Cell& cell) {
          std::to_string(cell.Background);
 }
 
-void ApplySgr(const std::string& params, Cell& pen) {
-  std::istringstream in(params);
-  std::vector<int> codes;
-  for (std::string part; std::getline(in, part, ';');)
-    codes.push_back(part.empty() ? 0 : std::stoi(part));
-  if (codes.empty()) codes.push_back(0);
-  for (int c : codes) {
-    if (c == 0 || c == 39) pen.Foreground = 37;
-    if (c == 0 || c == 49) pen.Background = 40;
-    if (c == 0 || c == 22) pen.Bold = false;
-    if (c == 0 || c == 27) pen.Reverse = false;
-    if (c == 1) pen.Bold = true;
-    if (c == 7) pen.Reverse = true;
-    if ((c >= 30 && c <= 37) || (c >= 90 && c <= 97)) pen.Foreground = c;
-    if (c >= 40 && c <= 47) pen.Background = c;
-  }
+// The terminal's defaults (39, 49) as 7 on 0.
+Cell AsPc(const CaptureCell& captured) {
+  return Cell{captured.Glyph, captured.Foreground == 39 ? 37 : captured.Foreground,
+              captured.Background == 49 ? 40 : captured.Background, captured.Bold,
+              captured.Reverse};
 }
 
 // How a cell looks without colour: bright (bold, or a bright colour) and
@@ -357,26 +347,13 @@ Cell Monochrome(Cell cell) {
 // The pane as 25 rows of 80 cells; monochrome: as Monochrome sees them.
 std::vector<std::vector<Cell>> ParseScreen(const std::string& capture, bool monochrome = false) {
   std::vector<std::vector<Cell>> rows;
-  Cell pen;
+  CaptureCell pen;
   for (const std::string& line : SplitLines(capture)) {
     std::vector<Cell> cells;
-    for (size_t k = 0; k < line.size();) {
-      if (line[k] == '\x1b' && k + 1 < line.size() && line[k + 1] == '[') {
-        const size_t end = line.find_first_of("ABCDEFGHJKSTfmhl", k + 2);
-        if (end == std::string::npos) break;
-        if (line[end] == 'm') ApplySgr(line.substr(k + 2, end - k - 2), pen);
-        k = end + 1;
-        continue;
-      }
-      size_t end = k + 1;
-      while (end < line.size() && (static_cast<unsigned char>(line[end]) & 0xC0) == 0x80) ++end;
-      Cell cell = pen;
-      cell.Glyph = line.substr(k, end - k);
-      cells.push_back(monochrome ? Monochrome(cell) : cell);
-      k = end;
-    }
+    for (const CaptureCell& captured : ParseCells(line, pen))
+      cells.push_back(monochrome ? Monochrome(AsPc(captured)) : AsPc(captured));
     // Trailing blanks in the terminal's default colours are not captured.
-    cells.resize(80, Cell{" ", pen.Foreground, 40});
+    cells.resize(80, Cell{" ", AsPc(pen).Foreground, 40});
     rows.push_back(cells);
   }
   rows.resize(25, std::vector<Cell>(80));

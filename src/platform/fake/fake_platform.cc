@@ -374,7 +374,7 @@ uint8_t* FakePlatform::AllocateWorkspace(size_t bytes) {
 }
 
 void FakePlatform::ReportUntrappedFailure(const RuntimeFailure& failure) {
-  Stderr += "vacant: " + failure.Detail + " (failure " + std::to_string(failure.Number) + ")\n";
+  Stderr += UntrappedFailureLine(failure);
 }
 
 }  // namespace vacant

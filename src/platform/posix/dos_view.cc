@@ -197,17 +197,7 @@ HostPath DosView::Walk(std::string_view dos_path, bool stop_before_last, std::st
     floor = *root;
     // A directory named through PATH is the folder the entry named, not a
     // sibling spelt differently.
-    const bool plain = std::none_of(parsed.Components.begin(), parsed.Components.end(),
-                                    [](const std::string& c) { return c == "." || c == ".."; });
-    for (size_t k = parsed.Components.size(); plain && k >= 1; --k) {
-      std::string key = std::string(1, drive) + ":";
-      for (size_t i = 0; i < k; ++i) key += "\\" + AsciiUpper(parsed.Components[i]);
-      auto bound = bound_.find(key);
-      if (bound == bound_.end()) continue;
-      floor = bound->second;
-      first = k;
-      break;
-    }
+    if (const std::string* bound = bound_.Find(drive, parsed.Components, first)) floor = *bound;
   }
 
   auto here = [&] {
@@ -265,9 +255,7 @@ std::string DosView::PathEntryToDos(std::string_view entry) {
   std::optional<std::string> canonical = Canonical(std::string(entry));
   std::optional<std::string> dos = HostToDos(std::string(entry));
   if (!dos || !canonical) return std::string();
-  std::string key = AsciiUpper(*dos);
-  while (key.size() > 3 && key.back() == '\\') key.pop_back();
-  if (key.size() > 3) bound_[key] = *canonical;
+  bound_.Bind(*dos, *canonical);
   return *dos;
 }
 

@@ -34,12 +34,12 @@
 #pragma once
 
 #include <array>
-#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "platform/drive_map.h"
 #include "platform/posix/host_errors.h"
 
 namespace vacant {
@@ -107,8 +107,7 @@ class DosView {
 
   // Each drive's root, symbolic links resolved where it exists.
   std::array<std::optional<std::string>, 26> roots_;
-  // Upper-case DOS directory of a PATH entry -> its host folder.
-  std::map<std::string, std::string> bound_;
+  BoundFolders<std::string> bound_;
 };
 
 }  // namespace vacant

@@ -307,9 +307,8 @@ std::string HostDosFileSystem::HostTerms(std::string_view dos_path) {
   std::string out = path;
   const std::optional<std::string>& root = view_.Root(drive);
   if (!root) {
-    out += std::string(": drive ") + drive + ": is not mapped to a host folder (" +
-           DriveVariable(drive) + " is " +
-           (std::getenv(DriveVariable(drive).c_str()) ? "empty" : "unset") + ")";
+    out += UnmappedDriveText(drive,
+                             std::getenv(DriveVariable(drive).c_str()) ? "is empty" : "is unset");
   } else {
     HostPath host = view_.Resolve(path);
     if (host.Error == 0) return out + " (" + host.Path + " on the host)";
@@ -319,12 +318,7 @@ std::string HostDosFileSystem::HostTerms(std::string_view dos_path) {
              (host.Part == PathPart::kLast ? "" : ")");
     out += std::string(" (") + drive + ": is " + *root + ")";
   }
-  if (std::optional<std::string> holder = view_.AncestorHolding(path)) {
-    out += "; set " + DriveVariable(drive) + "=" + *holder;
-  } else if (!root) {
-    out += "; set " + DriveVariable(drive) + " to the host folder that is " + drive + ":\\";
-  }
-  return out;
+  return out + DriveSettingHint(drive, view_.AncestorHolding(path), root.has_value());
 }
 
 std::string HostDosFileSystem::ResultText(int result) { return DescribeECode(result); }

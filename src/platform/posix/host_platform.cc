@@ -109,9 +109,7 @@ void HostPlatform::ReportUntrappedFailure(const RuntimeFailure& failure) {
     WriteScreen(out_);
     out_.clear();
   }
-  const std::string detail = failure.Detail.empty() ? "run-time failure" : failure.Detail;
-  WriteAll(options_.ErrorFd,
-           "vacant: " + detail + " (failure " + std::to_string(failure.Number) + ")\n");
+  WriteAll(options_.ErrorFd, UntrappedFailureLine(failure));
 }
 
 }  // namespace vacant

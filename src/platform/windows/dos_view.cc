@@ -30,19 +30,6 @@ std::optional<std::wstring> FullPath(const std::wstring& path) {
   return out;
 }
 
-std::optional<std::wstring> EnvironmentWide(const std::string& name) {
-  const std::wstring wide_name = DosToWide(name);
-  DWORD needed = GetEnvironmentVariableW(wide_name.c_str(), nullptr, 0);
-  if (needed == 0) {
-    if (GetLastError() == ERROR_ENVVAR_NOT_FOUND) return std::nullopt;
-    return std::wstring();
-  }
-  std::wstring value(needed, L'\0');
-  DWORD got = GetEnvironmentVariableW(wide_name.c_str(), value.data(), needed);
-  value.resize(got < needed ? got : 0);
-  return value;
-}
-
 // Whether root is a prefix of path up to a separator, ASCII case ignored.
 bool HoldsPath(const std::wstring& root, const std::wstring& path) {
   if (path.size() < root.size()) return false;
@@ -152,9 +139,7 @@ std::string DosView::PathEntryToDos(std::string_view entry) {
   const std::optional<std::wstring> full = FullPath(wide);
   std::optional<std::string> dos = HostToDos(wide);
   if (!dos || !full) return std::string();
-  std::string key = AsciiUpper(*dos);
-  while (key.size() > 3 && key.back() == '\\') key.pop_back();
-  if (key.size() > 3) bound_[key] = *full;
+  bound_.Bind(*dos, *full);
   return *dos;
 }
 
@@ -208,17 +193,7 @@ HostPath DosView::Walk(std::string_view dos_path, bool stop_before_last, std::st
     floor = *root;
     // A directory named through PATH is the folder the entry named, not one
     // that the system's case folding might pick beside it.
-    const bool plain = std::none_of(parsed.Components.begin(), parsed.Components.end(),
-                                    [](const std::string& c) { return c == "." || c == ".."; });
-    for (size_t k = parsed.Components.size(); plain && k >= 1; --k) {
-      std::string key = std::string(1, drive) + ":";
-      for (size_t i = 0; i < k; ++i) key += "\\" + AsciiUpper(parsed.Components[i]);
-      auto bound = bound_.find(key);
-      if (bound == bound_.end()) continue;
-      floor = bound->second;
-      first = k;
-      break;
-    }
+    if (const std::wstring* bound = bound_.Find(drive, parsed.Components, first)) floor = *bound;
   }
 
   const size_t count = parsed.Components.size();

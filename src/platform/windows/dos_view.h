@@ -24,10 +24,11 @@
 
 #include <array>
 #include <cstdint>
-#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
+
+#include "platform/drive_map.h"
 
 namespace vacant {
 
@@ -83,8 +84,7 @@ class DosView {
   int Locate(const std::wstring& full_path) const;
 
   std::array<std::optional<std::wstring>, 26> roots_;
-  // Upper-case DOS directory of a PATH entry -> its host folder.
-  std::map<std::string, std::wstring> bound_;
+  BoundFolders<std::wstring> bound_;
 };
 
 // Joins a host folder and a name with one '\'.

@@ -281,10 +281,8 @@ std::string HostDosFileSystem::HostTerms(std::string_view dos_path) {
   std::string out = path;
   const std::optional<std::wstring>& root = view_.Root(drive);
   if (!root) {
-    const bool set = GetEnvironmentVariableW(DosToWide(variable).c_str(), nullptr, 0) > 0 ||
-                     GetLastError() != ERROR_ENVVAR_NOT_FOUND;
-    out += std::string(": drive ") + drive + ": is not mapped to a host folder (" + variable +
-           (set ? " is empty)" : " is unset and the system has no such drive)");
+    const bool set = EnvironmentWide(variable).has_value();
+    out += UnmappedDriveText(drive, set ? "is empty" : "is unset and the system has no such drive");
   } else {
     const HostPath host = view_.Resolve(path);
     if (host.Error == 0 && GetFileAttributesW(host.Path.c_str()) != INVALID_FILE_ATTRIBUTES)
@@ -294,12 +292,10 @@ std::string HostDosFileSystem::HostTerms(std::string_view dos_path) {
     if (!host.Path.empty()) out += " at " + WideToUtf8(host.Path);
     out += std::string(" (") + drive + ": is " + WideToUtf8(*root) + ")";
   }
-  if (std::optional<std::wstring> holder = view_.AncestorHolding(path)) {
-    out += "; set " + variable + "=" + WideToUtf8(*holder);
-  } else if (!root) {
-    out += "; set " + variable + " to the host folder that is " + drive + ":\\";
-  }
-  return out;
+  std::optional<std::string> holder;
+  if (std::optional<std::wstring> folder = view_.AncestorHolding(path))
+    holder = WideToUtf8(*folder);
+  return out + DriveSettingHint(drive, holder, root.has_value());
 }
 
 std::string HostDosFileSystem::ResultText(int result) { return DescribeECode(result); }

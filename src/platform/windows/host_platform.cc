@@ -126,16 +126,9 @@ std::string HostPlatform::CommandLineText() {
 
 std::optional<std::string> HostPlatform::EnvironmentValue(std::string_view name) {
   CheckSignal();
-  const std::wstring wide_name = DosToWide(name);
-  DWORD needed = GetEnvironmentVariableW(wide_name.c_str(), nullptr, 0);
-  if (needed == 0) {
-    if (GetLastError() == ERROR_ENVVAR_NOT_FOUND) return std::nullopt;
-    return std::string();
-  }
-  std::wstring value(needed, L'\0');
-  const DWORD got = GetEnvironmentVariableW(wide_name.c_str(), value.data(), needed);
-  value.resize(got < needed ? got : 0);
-  return WideToDos(value);
+  const std::optional<std::wstring> value = EnvironmentWide(name);
+  if (!value) return std::nullopt;
+  return WideToDos(*value);
 }
 
 int32_t HostPlatform::ResizeFarPool(int32_t delta_bytes) {
@@ -167,9 +160,7 @@ void HostPlatform::ReportUntrappedFailure(const RuntimeFailure& failure) {
     Flush();
     MoveBelowFrame();
   }
-  const std::string detail = failure.Detail.empty() ? "run-time failure" : failure.Detail;
-  WriteAll(options_.Error,
-           "vacant: " + detail + " (failure " + std::to_string(failure.Number) + ")\n");
+  WriteAll(options_.Error, UntrappedFailureLine(failure));
 }
 
 }  // namespace vacant

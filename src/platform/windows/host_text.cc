@@ -1,5 +1,7 @@
 #include "platform/windows/host_text.h"
 
+#include <windows.h>
+
 #include <map>
 
 #include "platform/cp437.h"
@@ -69,6 +71,19 @@ std::string WideToUtf8(std::wstring_view text) {
     }
   }
   return out;
+}
+
+std::optional<std::wstring> EnvironmentWide(std::string_view name) {
+  const std::wstring wide_name = DosToWide(name);
+  DWORD needed = GetEnvironmentVariableW(wide_name.c_str(), nullptr, 0);
+  if (needed == 0) {
+    if (GetLastError() == ERROR_ENVVAR_NOT_FOUND) return std::nullopt;
+    return std::wstring();
+  }
+  std::wstring value(needed, L'\0');
+  DWORD got = GetEnvironmentVariableW(wide_name.c_str(), value.data(), needed);
+  value.resize(got < needed ? got : 0);
+  return value;
 }
 
 }  // namespace vacant

@@ -2,6 +2,7 @@
 // environment values are code page 437 bytes to the program, as on DOS.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -14,5 +15,8 @@ std::wstring DosToWide(std::string_view bytes);
 std::string WideToDos(std::wstring_view text);
 // UTF-8, for messages on standard error.
 std::string WideToUtf8(std::wstring_view text);
+
+// An environment variable's value as the system holds it; nothing when unset.
+std::optional<std::wstring> EnvironmentWide(std::string_view name);
 
 }  // namespace vacant
