@@ -44,7 +44,8 @@ void Require(bool holds, const std::string& what, const FakePlatform& host) {
   if (!holds) Fail(what, host);
 }
 
-constexpr std::string_view kBatchEmptyLine = "echo   ** NO FILES WITHOUT DESCRIPTIONS WERE FOUND **";
+constexpr std::string_view kBatchEmptyLine =
+    "echo   ** NO FILES WITHOUT DESCRIPTIONS WERE FOUND **";
 
 struct RunInput {
   uint8_t Flags = 0;
@@ -187,8 +188,8 @@ void CheckRun(const RunInput& in) {
 
   const std::map<std::string, std::string> after = files.Snapshot();
   const bool batch = (in.Flags & 2) != 0;
-  const std::string output_key = std::string(through_path ? "C:\\WORK\\" : "C:\\WC\\") +
-                                 (batch ? "VACANT.BAT" : "VACANT.RPT");
+  const std::string output_key =
+      std::string(through_path ? "C:\\WORK\\" : "C:\\WC\\") + (batch ? "VACANT.BAT" : "VACANT.RPT");
   for (const auto& [key, bytes] : before) {
     auto found = after.find(key);
     Require(found != after.end() && found->second == bytes, "data file changed: " + key, host);

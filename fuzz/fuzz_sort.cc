@@ -44,8 +44,9 @@ using Texts = std::vector<std::string>;  // element k at [k]; [0] unused
 
 // Names that share prefixes, differ in one byte, or hold bytes above 127.
 constexpr std::array<std::string_view, 16> kNames = {
-    "A.ZIP", "A.ZIP", "B.ZIP", "A", "AA", "A.ZIQ", "ZZZZZZZZZZZZ", "\xFF\xFF",
-    "a.zip", " A", "\x80", "A.ZIP\x01", "MANY.ZIP", "MANY.ZIP", "", "~"};
+    "A.ZIP",        "A.ZIP",    "B.ZIP", "A",  "AA",   "A.ZIQ",
+    "ZZZZZZZZZZZZ", "\xFF\xFF", "a.zip", " A", "\x80", "A.ZIP\x01",
+    "MANY.ZIP",     "MANY.ZIP", "",      "~"};
 
 struct Case {
   uint32_t Count = 0;       // N
@@ -53,7 +54,7 @@ struct Case {
   uint32_t Offset = 0;      // s
   uint32_t KeyLength = 12;  // K
   int16_t Action = 0;
-  uint32_t Spare = 0;       // elements reserved after the N sorted
+  uint32_t Spare = 0;  // elements reserved after the N sorted
   bool PastCount = false;
   Texts Elements;
 };

@@ -101,12 +101,25 @@ class StoreFuzzer {
     const uint16_t x = static_cast<uint16_t>(b[2] | (b[3] << 8));
     const uint16_t y = static_cast<uint16_t>(b[4] | (b[5] << 8));
     switch (kind) {
-      case 0: Reserve(number, b[1] >> 5, x, y); break;
-      case 1: case 6: Put(number, Element(number, y), MakeText(TextLength(x), index)); break;
-      case 2: Put(number, Element(number, y), ""); break;
-      case 3: Replace(number, y, MakeText(TextLength(x), index)); break;
-      case 4: Get(number, Element(number, y), x % 300); break;
-      case 5: Release(number); break;
+      case 0:
+        Reserve(number, b[1] >> 5, x, y);
+        break;
+      case 1:
+      case 6:
+        Put(number, Element(number, y), MakeText(TextLength(x), index));
+        break;
+      case 2:
+        Put(number, Element(number, y), "");
+        break;
+      case 3:
+        Replace(number, y, MakeText(TextLength(x), index));
+        break;
+      case 4:
+        Get(number, Element(number, y), x % 300);
+        break;
+      case 5:
+        Release(number);
+        break;
       case 7:
         allocator_.RefuseAllocation = (b[1] & 1) != 0;
         allocator_.RefuseFree = (b[1] & 2) != 0;
@@ -143,7 +156,8 @@ class StoreFuzzer {
 
   // An element inside the store mostly; sometimes the one past its end.
   int16_t Element(int16_t number, uint16_t y) const {
-    if (number < 0 || number >= kStores || model_[number].Entries == 0) return static_cast<int16_t>(y);
+    if (number < 0 || number >= kStores || model_[number].Entries == 0)
+      return static_cast<int16_t>(y);
     const uint32_t entries = model_[number].Entries;
     if ((y & 0x8000) != 0) return static_cast<int16_t>(y);
     return static_cast<int16_t>(y % (entries + 1));
@@ -152,10 +166,14 @@ class StoreFuzzer {
   // Mostly short texts, so that blocks fill and compaction runs.
   static uint32_t TextLength(uint16_t x) {
     switch (x >> 14) {
-      case 0: return x % 16;
-      case 1: return x % 300;
-      case 2: return x % 4000;
-      default: return std::min<uint32_t>((x & 0x3FFF) * 5, 66000);
+      case 0:
+        return x % 16;
+      case 1:
+        return x % 300;
+      case 2:
+        return x % 4000;
+      default:
+        return std::min<uint32_t>((x & 0x3FFF) * 5, 66000);
     }
   }
 
@@ -163,10 +181,14 @@ class StoreFuzzer {
     static constexpr std::array<int32_t, 12> kSpecial = {
         0, 1, 16, 271, 272, 65536, 65537, 1048560, 1048561, -1, 2147483647, 334464};
     switch (size_class & 3) {
-      case 0: return 300 + (x % 2000);                 // one small block
-      case 1: return x;                                // one block or less
-      case 2: return static_cast<int32_t>(x) * 8;      // up to 8 blocks
-      default: return kSpecial[x % kSpecial.size()];
+      case 0:
+        return 300 + (x % 2000);  // one small block
+      case 1:
+        return x;  // one block or less
+      case 2:
+        return static_cast<int32_t>(x) * 8;  // up to 8 blocks
+      default:
+        return kSpecial[x % kSpecial.size()];
     }
   }
 
@@ -229,8 +251,8 @@ class StoreFuzzer {
   void Put(int16_t number, int16_t element, const std::string& text) {
     int16_t ECode = -99;
     store_.StorePut(number, element, text, ECode);
-    const std::string what = "put element " + std::to_string(element) + " length " +
-                             std::to_string(text.size());
+    const std::string what =
+        "put element " + std::to_string(element) + " length " + std::to_string(text.size());
     if (int check = ExpectedCheck(number, element); check >= 0) return Expect(ECode, check, what);
     ++g_puts;
     ModelStore& m = model_[number];

@@ -78,12 +78,15 @@ void RunSeeds(const std::filesystem::path& dir) {
       {"BEYOND.ZIP", "", 9},
       {"BIGDESC.ZIP", "x", 5, 0, -1, 61},
   };
-  Write(dir / "plain", RunInput(0, 0, makewild, filearea, vacant::AllfilesBytes(kShortRecord, mixed)));
-  Write(dir / "path", RunInput(kPath, 0, makewild, filearea, vacant::AllfilesBytes(kShortRecord, mixed)));
+  Write(dir / "plain",
+        RunInput(0, 0, makewild, filearea, vacant::AllfilesBytes(kShortRecord, mixed)));
+  Write(dir / "path",
+        RunInput(kPath, 0, makewild, filearea, vacant::AllfilesBytes(kShortRecord, mixed)));
 
   std::vector<FileRecordContent> unsafe = {
-      {"100%.ZIP", ""}, {"A|B.ZIP", ""}, {"A&B.ZIP", ""}, {"A>B", ""}, {"A<B", ""},
-      {std::string("CR\rLF\n.ZIP"), ""}, {"DEL\x7F", ""}, {"%%%", "", 2}, {"SAFE.ZIP", "", 2}};
+      {"100%.ZIP", ""}, {"A|B.ZIP", ""}, {"A&B.ZIP", ""},
+      {"A>B", ""},      {"A<B", ""},     {std::string("CR\rLF\n.ZIP"), ""},
+      {"DEL\x7F", ""},  {"%%%", "", 2},  {"SAFE.ZIP", "", 2}};
   const std::string bad_areas =
       vacant::FileareaBytes({AreaContent{"C:\\50%\\"}, AreaContent{"C:\\A&B\\"}});
   Write(dir / "auto-unsafe",
@@ -109,17 +112,17 @@ void RunSeeds(const std::filesystem::path& dir) {
   bad_length[13] = 0;
   Write(dir / "record-length-100", RunInput(kPath, 0, makewild, filearea, bad_length));
   const std::string database = vacant::AllfilesBytes(kShortRecord, mixed);
-  Write(dir / "long-path-entries",
-        RunInput(kThroughPath, 0, makewild, filearea, database,
-                 "C:\\" + std::string(64, 'L') + ";C:\\" + std::string(63, 'L') + ";C:\\BBS\\;Q:\\;;C:\\X"));
+  Write(dir / "long-path-entries", RunInput(kThroughPath, 0, makewild, filearea, database,
+                                            "C:\\" + std::string(64, 'L') + ";C:\\" +
+                                                std::string(63, 'L') + ";C:\\BBS\\;Q:\\;;C:\\X"));
   Write(dir / "failure-61-while-scanning",
         RunInput(kPath, 0, makewild, filearea, database, "", {150, 61, 0, 0}));
   Write(dir / "failure-71-while-writing",
         RunInput(kAuto, 0, makewild, filearea, database, "", {200, 71, 0, 0}));
   Write(dir / "ecode-reading-a-record",
         RunInput(kPath, 0, makewild, filearea, database, "", {0, 0, 12, 261}));
-  Write(dir / "short-makewild",
-        RunInput(0, 0, makewild.substr(0, 200), filearea, vacant::AllfilesBytes(kShortRecord, mixed)));
+  Write(dir / "short-makewild", RunInput(0, 0, makewild.substr(0, 200), filearea,
+                                         vacant::AllfilesBytes(kShortRecord, mixed)));
 }
 
 // A step of fuzz_store: kind, store byte (store 1 and a size class), x, y.
@@ -189,7 +192,8 @@ std::string SortInput(uint32_t count, uint8_t key_length, uint8_t key_start, uin
 }
 
 void SortSeeds(const std::filesystem::path& dir) {
-  Write(dir / "few-distinct", SortInput(8, 12, 1, 0, 16, {2, 0, 6, 0, 3, 0, 7, 0, 4, 0, 0, 0, 5, 0, 9, 0}));
+  Write(dir / "few-distinct",
+        SortInput(8, 12, 1, 0, 16, {2, 0, 6, 0, 3, 0, 7, 0, 4, 0, 0, 0, 5, 0, 9, 0}));
   // Entries with one name and different paths, beyond the fixed stack's 503 levels.
   std::vector<uint8_t> paths;
   for (int i = 0; i < 700; ++i) {

@@ -1,7 +1,7 @@
 #include "output/writer.h"
 
-#include "run/error_screens.h"
 #include "platform/dos_path.h"
+#include "run/error_screens.h"
 
 namespace vacant {
 
@@ -14,7 +14,8 @@ void WriteReportHeading(RunState& s) {
   const std::string name = ReportSafe(s.BoardName);
   const std::string indent((80 - name.size()) / 2, ' ');
   const std::string date = s.Host.DateText();
-  const std::string short_date = date.substr(0, 6) + (date.size() >= 2 ? date.substr(date.size() - 2) : "");
+  const std::string short_date =
+      date.substr(0, 6) + (date.size() >= 2 ? date.substr(date.size() - 2) : "");
   s.Host.FileWriteLine("");
   s.Host.FileWriteLine(indent + name);
   s.Host.FileWriteLine(indent + std::string(name.size(), '-'));
@@ -95,8 +96,9 @@ void WriteOutputFile(RunState& s) {
     WriteReportHeading(s);
   }
   if (!s.AnyStored) {
-    s.Host.FileWriteLine(s.AutoOption ? "echo   ** NO FILES WITHOUT DESCRIPTIONS WERE FOUND **"
-                                      : "               ** NO FILES WITHOUT DESCRIPTIONS WERE FOUND **");
+    s.Host.FileWriteLine(s.AutoOption
+                             ? "echo   ** NO FILES WITHOUT DESCRIPTIONS WERE FOUND **"
+                             : "               ** NO FILES WITHOUT DESCRIPTIONS WERE FOUND **");
   } else {
     std::string entry, line, name, directory;
     for (s.Element = 1; s.Element <= s.EntryCount; ++s.Element) {
@@ -106,8 +108,9 @@ void WriteOutputFile(RunState& s) {
       if (ECode > 0) ECodeErrorScreen(s, ECode);
       std::string_view view(entry);
       const std::string_view raw_name = TrimTrailingBlanks(view.substr(0, kNameWidth));
-      const std::string_view raw_directory =
-          s.PathOption && view.size() > kNameWidth ? TrimTrailingBlanks(view.substr(kNameWidth)) : std::string_view();
+      const std::string_view raw_directory = s.PathOption && view.size() > kNameWidth
+                                                 ? TrimTrailingBlanks(view.substr(kNameWidth))
+                                                 : std::string_view();
       if (s.AutoOption) {
         // Batch lines are run: a byte that could add a command, or a name
         // that is no single file, leaves the entry out.

@@ -8,8 +8,8 @@
 namespace vacant {
 
 struct DosPath {
-  char Drive = 0;         // 'A' to 'Z'; 0 means the current drive
-  bool Absolute = false;  // began with a separator after the drive
+  char Drive = 0;                       // 'A' to 'Z'; 0 means the current drive
+  bool Absolute = false;                // began with a separator after the drive
   std::vector<std::string> Components;  // '\' and '/' separate; empty ones skipped
 };
 

@@ -28,9 +28,9 @@ void Screen::Clear() {
 void Screen::Write(std::string_view bytes) {
   for (char c : bytes) {
     if (past_end_) return;
-    cells_[row_ - 1][column_ - 1] = ScreenCell{static_cast<uint8_t>(c),
-                                              static_cast<uint8_t>(foreground_),
-                                              static_cast<uint8_t>(background_)};
+    cells_[row_ - 1][column_ - 1] =
+        ScreenCell{static_cast<uint8_t>(c), static_cast<uint8_t>(foreground_),
+                   static_cast<uint8_t>(background_)};
     if (column_ < kColumns) {
       ++column_;
     } else if (row_ < kRows) {

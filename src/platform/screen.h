@@ -9,9 +9,9 @@
 namespace vacant {
 
 struct ScreenCell {
-  uint8_t Char = ' ';        // code page 437
-  uint8_t Foreground = 7;    // PC colour 0 to 15
-  uint8_t Background = 0;    // PC colour 0 to 7
+  uint8_t Char = ' ';      // code page 437
+  uint8_t Foreground = 7;  // PC colour 0 to 15
+  uint8_t Background = 0;  // PC colour 0 to 7
   bool operator==(const ScreenCell&) const = default;
 };
 

@@ -10,8 +10,8 @@
 namespace vacant {
 
 // Asks the display what it is; only DisplayFlags decides anything.
-void ProbeDisplay(RunState& s, int16_t& Mode, int16_t& Columns, int16_t& Rows,
-                  int16_t& VideoMemory, uint16_t& DisplayFlags);
+void ProbeDisplay(RunState& s, int16_t& Mode, int16_t& Columns, int16_t& Rows, int16_t& VideoMemory,
+                  uint16_t& DisplayFlags);
 // Maps Foreground/Background through the scheme DisplayFlags selects, stores
 // the mapped pair back and sets it.
 void SelectColour(RunState& s);

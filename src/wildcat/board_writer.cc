@@ -9,8 +9,7 @@ namespace vacant {
 namespace {
 
 // Puts a length byte and as much of the text as fits the block.
-void PutText(std::string& block, size_t at, std::string_view text, int length_byte,
-             size_t room) {
+void PutText(std::string& block, size_t at, std::string_view text, int length_byte, size_t room) {
   if (at >= block.size()) return;
   block[at] = static_cast<char>(length_byte < 0 ? text.size() : length_byte);
   const size_t n = std::min({text.size(), room, block.size() - at - 1});
@@ -50,7 +49,8 @@ std::string FileareaBytes(const std::vector<AreaContent>& areas) {
 std::string FileRecordBytes(uint16_t record_length, const FileRecordContent& record) {
   std::string block(record_length, '\0');
   for (size_t i = 0; i < 4 && i < block.size(); ++i)
-    block[layout::kStatusAt + i] = static_cast<char>((static_cast<uint32_t>(record.Status) >> (8 * i)) & 0xFF);
+    block[layout::kStatusAt + i] =
+        static_cast<char>((static_cast<uint32_t>(record.Status) >> (8 * i)) & 0xFF);
   PutText(block, layout::kFileNameAt, record.Name, record.NameLength, layout::kFileNameMax);
   PutText(block, layout::kDescriptionAt, record.Description, record.DescriptionLength,
           layout::kDescriptionMax);

@@ -15,7 +15,7 @@ struct BoardConfig {
   std::string DatabaseDirectory;  // the prefix of ALLFILES.DAT, e.g. "C:\WC\"
   int BoardNameLength = -1;
   int DirectoryLength = -1;
-  size_t Size = 256;              // bytes of MAKEWILD.DAT written
+  size_t Size = 256;  // bytes of MAKEWILD.DAT written
 };
 
 struct AreaContent {

@@ -73,13 +73,14 @@ void Check(const BadInputCase& c) {
 // A run that lists its entries.
 BadInputCase Lists(std::string name, std::function<void(FakeBoard&)> setup,
                    std::string command_line, std::string listing) {
-  return {std::move(name), std::move(setup), std::move(command_line), status::kComplete, 18,
-          "Output file is complete", std::move(listing)};
+  return {
+      std::move(name),           std::move(setup),  std::move(command_line), status::kComplete, 18,
+      "Output file is complete", std::move(listing)};
 }
 
-BadInputCase Ends(std::string name, std::function<void(FakeBoard&)> setup,
-                  std::string command_line, int exit_status, int row, std::string row_text) {
-  return {std::move(name), std::move(setup), std::move(command_line), exit_status, row,
+BadInputCase Ends(std::string name, std::function<void(FakeBoard&)> setup, std::string command_line,
+                  int exit_status, int row, std::string row_text) {
+  return {std::move(name),     std::move(setup), std::move(command_line), exit_status, row,
           std::move(row_text), kNoOutput};
 }
 
@@ -109,8 +110,8 @@ std::string WithRecordLength(uint16_t record_length) {
   return bytes;
 }
 
-BoardConfig Config(std::string directory, int directory_length = -1, std::string name = "Test Board",
-                   int name_length = -1) {
+BoardConfig Config(std::string directory, int directory_length = -1,
+                   std::string name = "Test Board", int name_length = -1) {
   BoardConfig config{std::move(name), std::move(directory)};
   config.DirectoryLength = directory_length;
   config.BoardNameLength = name_length;
@@ -148,29 +149,31 @@ TEST(BadInput, ConfigurationFile) {
   const std::string full = MakewildBytes(Config("C:\\WC\\"));
   std::vector<BadInputCase> cases;
   for (size_t size : {0, 1, 64, 95, 255})
-    cases.push_back(Ends("MAKEWILD.DAT of " + std::to_string(size) + " bytes",
-                         [full, size](FakeBoard& b) {
-                           b.Host.Memory().AddFile("C:\\WC\\MAKEWILD.DAT", full.substr(0, size));
-                         },
-                         "", status::kNotLocated, 10, "UNABLE TO LOCATE"));
+    cases.push_back(Ends(
+        "MAKEWILD.DAT of " + std::to_string(size) + " bytes",
+        [full, size](FakeBoard& b) {
+          b.Host.Memory().AddFile("C:\\WC\\MAKEWILD.DAT", full.substr(0, size));
+        },
+        "", status::kNotLocated, 10, "UNABLE TO LOCATE"));
   cases.push_back(Lists("MAKEWILD.DAT of 256 bytes", Makewild(Config("C:\\WC\\")), "", "A.ZIP"));
   cases.push_back(Lists("board name of 30", Makewild(Config("C:\\WC\\", -1, std::string(30, 'N'))),
                         "", "A.ZIP"));
-  cases.push_back(Lists("board name length 31", Makewild(Config("C:\\WC\\", -1, "Name", 31)), "",
-                        "A.ZIP"));
+  cases.push_back(
+      Lists("board name length 31", Makewild(Config("C:\\WC\\", -1, "Name", 31)), "", "A.ZIP"));
   cases.push_back(Ends("directory length 0", Makewild(Config("C:\\WC\\", 0)), "",
                        status::kNotLocated, 10, "UNABLE TO LOCATE"));
   cases.push_back(Ends("directory length 1", Makewild(Config("C:\\WC\\", 1)), "",
                        status::kNotLocated, 10, "UNABLE TO LOCATE CALLFILES.DAT"));
-  cases.push_back(Lists("directory of 60", then(Makewild(Config(sixty)), long_database), "",
-                        "LONGDIR.ZIP"));
+  cases.push_back(
+      Lists("directory of 60", then(Makewild(Config(sixty)), long_database), "", "LONGDIR.ZIP"));
   // Above 60 the bare name: ALLFILES.DAT of the current directory.
-  cases.push_back(Lists("directory length 61", then(Makewild(Config(sixty, 61)), long_database),
-                        "", "A.ZIP"));
+  cases.push_back(
+      Lists("directory length 61", then(Makewild(Config(sixty, 61)), long_database), "", "A.ZIP"));
   cases.push_back(Lists("directory length 255", Makewild(Config(sixty, 255)), "", "A.ZIP"));
-  cases.push_back(Ends("MAKEWILD.DAT a directory",
-                       [](FakeBoard& b) { b.Host.Memory().AddDirectory("C:\\WC\\MAKEWILD.DAT"); },
-                       "", status::kFileOrStore, 22, "ECode error: 261, Element: 1"));
+  cases.push_back(Ends(
+      "MAKEWILD.DAT a directory",
+      [](FakeBoard& b) { b.Host.Memory().AddDirectory("C:\\WC\\MAKEWILD.DAT"); }, "",
+      status::kFileOrStore, 22, "ECode error: 261, Element: 1"));
   for (const BadInputCase& c : cases) Check(c);
 }
 
@@ -206,12 +209,13 @@ TEST(BadInput, AreaFile) {
       Lists("area directory of 64", directory(sixty_four, -1), "/PATH", sixty_four + "A.ZIP"),
       Lists("area directory length 65", directory(sixty_four, 65), "/PATH", "A.ZIP"),
       Lists("area directory length 255", directory(sixty_four, 255), "/PATH", "A.ZIP"),
-      Lists("FILEAREA.DAT a directory, no lookup",
-            [](FakeBoard& b) { b.Host.Memory().AddDirectory("C:\\WC\\FILEAREA.DAT"); }, "",
-            "A.ZIP"),
-      Ends("FILEAREA.DAT a directory, looked up",
-           [](FakeBoard& b) { b.Host.Memory().AddDirectory("C:\\WC\\FILEAREA.DAT"); }, "/PATH",
-           status::kFileOrStore, 22, "ECode error: 261, Element: 1"),
+      Lists(
+          "FILEAREA.DAT a directory, no lookup",
+          [](FakeBoard& b) { b.Host.Memory().AddDirectory("C:\\WC\\FILEAREA.DAT"); }, "", "A.ZIP"),
+      Ends(
+          "FILEAREA.DAT a directory, looked up",
+          [](FakeBoard& b) { b.Host.Memory().AddDirectory("C:\\WC\\FILEAREA.DAT"); }, "/PATH",
+          status::kFileOrStore, 22, "ECode error: 261, Element: 1"),
   };
   for (const BadInputCase& c : cases) Check(c);
 }
@@ -235,17 +239,17 @@ TEST(BadInput, DatabaseHeader) {
     cases.push_back(Lists("record length " + std::to_string(length),
                           OneRecord({"A.ZIP", ""}, length), "", "A.ZIP"));
   // 800 bytes with a record length of 1000: record 1 would start beyond the end.
-  cases.push_back(Lists("record 1 beyond the end", Allfiles(WithRecordLength(1000)), "",
-                        kNoneFound));
-  cases.push_back(Lists("a part record at the end",
-                        Allfiles(AllfilesBytes(400, {{"A.ZIP", ""}, {"B.ZIP", ""}}).substr(0, 1199)),
-                        "", "A.ZIP"));
-  cases.push_back(Ends("ALLFILES.DAT missing",
-                       Makewild(Config("C:\\NONE\\")), "", status::kNotLocated, 10,
-                       "UNABLE TO LOCATE C:\\NONE\\ALLFILES.DAT"));
-  cases.push_back(Ends("ALLFILES.DAT a directory",
-                       [](FakeBoard& b) { b.Host.Memory().AddDirectory("C:\\WC\\ALLFILES.DAT"); },
-                       "", status::kFileOrStore, 22, "ECode error: 261, Element: 1"));
+  cases.push_back(
+      Lists("record 1 beyond the end", Allfiles(WithRecordLength(1000)), "", kNoneFound));
+  cases.push_back(Lists(
+      "a part record at the end",
+      Allfiles(AllfilesBytes(400, {{"A.ZIP", ""}, {"B.ZIP", ""}}).substr(0, 1199)), "", "A.ZIP"));
+  cases.push_back(Ends("ALLFILES.DAT missing", Makewild(Config("C:\\NONE\\")), "",
+                       status::kNotLocated, 10, "UNABLE TO LOCATE C:\\NONE\\ALLFILES.DAT"));
+  cases.push_back(Ends(
+      "ALLFILES.DAT a directory",
+      [](FakeBoard& b) { b.Host.Memory().AddDirectory("C:\\WC\\ALLFILES.DAT"); }, "",
+      status::kFileOrStore, 22, "ECode error: 261, Element: 1"));
   for (const BadInputCase& c : cases) Check(c);
 }
 
@@ -255,8 +259,9 @@ TEST(BadInput, NameAndDescriptionLengthBytes) {
     record.NameLength = length;
     // 0: no file in the record. Above 12: an empty name, still selected,
     // whose empty line the report leaves out.
-    const std::string listing =
-        length == 0 ? kNoneFound : length <= 12 ? std::string("ABCDEFGHIJKL", length) : "";
+    const std::string listing = length == 0    ? kNoneFound
+                                : length <= 12 ? std::string("ABCDEFGHIJKL", length)
+                                               : "";
     Check(Lists("name length " + std::to_string(length), OneRecord(record), "", listing));
   }
   for (int length = 0; length <= 255; ++length) {
@@ -284,7 +289,6 @@ TEST(BadInput, PathVariable) {
   };
   for (const BadInputCase& c : cases) Check(c);
 }
-
 
 // The same run on the host's files, where a symbolic link can stand in for a
 // data file: the DOS view follows links, so a dangling one or a loop matches
@@ -396,16 +400,16 @@ TEST(BadInput, LinksAndDirectoriesInPlaceOfDataFiles) {
   auto directory = [](const char* name) { return [name](HostBoard& b) { b.Directory(name); }; };
   const HostCase cases[] = {
       {"links to the real files", nullptr, "", status::kComplete, 7, "Linked Board"},
-      {"MAKEWILD.DAT dangling", link("MAKEWILD.DAT", "real/GONE.DAT"), "", status::kNotLocated,
-       20, "Unable to locate MAKEWILD.DAT"},
+      {"MAKEWILD.DAT dangling", link("MAKEWILD.DAT", "real/GONE.DAT"), "", status::kNotLocated, 20,
+       "Unable to locate MAKEWILD.DAT"},
       {"MAKEWILD.DAT a link loop", loop("MAKEWILD.DAT"), "", status::kNotLocated, 20,
        "Unable to locate MAKEWILD.DAT"},
-      {"FILEAREA.DAT dangling", link("FILEAREA.DAT", "real/GONE.DAT"), "", status::kNotLocated,
-       20, "Unable to locate FILEAREA.DAT"},
+      {"FILEAREA.DAT dangling", link("FILEAREA.DAT", "real/GONE.DAT"), "", status::kNotLocated, 20,
+       "Unable to locate FILEAREA.DAT"},
       {"FILEAREA.DAT a link loop", loop("FILEAREA.DAT"), "/PATH", status::kNotLocated, 20,
        "Unable to locate FILEAREA.DAT"},
-      {"ALLFILES.DAT dangling", link("ALLFILES.DAT", "real/GONE.DAT"), "", status::kNotLocated,
-       10, "UNABLE TO LOCATE $ALLFILES.DAT"},
+      {"ALLFILES.DAT dangling", link("ALLFILES.DAT", "real/GONE.DAT"), "", status::kNotLocated, 10,
+       "UNABLE TO LOCATE $ALLFILES.DAT"},
       {"ALLFILES.DAT a link loop", loop("ALLFILES.DAT"), "", status::kNotLocated, 10,
        "UNABLE TO LOCATE $ALLFILES.DAT"},
       {"MAKEWILD.DAT a directory", directory("MAKEWILD.DAT"), "", status::kFileOrStore, 22,

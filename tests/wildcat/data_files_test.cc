@@ -1,8 +1,8 @@
 #include "wildcat/data_files.h"
 
-#include <memory>
-
 #include <gtest/gtest.h>
+
+#include <memory>
 
 #include "fake_board.h"
 #include "wildcat/layout.h"
@@ -52,7 +52,7 @@ TEST(DataFiles, AreaDirectoryRules) {
       {1001, 1001, 0, "A.ZIP", false},
       {65535, 1001, 0, "A.ZIP", false},
       {3, 2, 0, "A.ZIP", true},
-      {2, 2, 1, "A.ZIP", true},  // the last record is cut short
+      {2, 2, 1, "A.ZIP", true},     // the last record is cut short
       {5, 1001, 0, "A.ZIP", true},  // directory length byte 0
       {6, 1001, 0, "A.ZIP", true},  // 65: above the field
       {8, 1001, 0, std::string(64, 'Y') + "A.ZIP", true},
@@ -126,8 +126,9 @@ TEST(DataFiles, DatabaseHeaderAndRecordCount) {
   const DatabaseCase cases[] = {
       {"three records", Database(400, 400, 3), status::kComplete, three},
       // A part record, even one that begins like a live one, is not read.
-      {"ten bytes after them", Database(400, 400, 3) + FileRecordBytes(400, {"X", ""}).substr(0, 10),
-       status::kComplete, three},
+      {"ten bytes after them",
+       Database(400, 400, 3) + FileRecordBytes(400, {"X", ""}).substr(0, 10), status::kComplete,
+       three},
       {"shortest length", Database(145, 145, 3), status::kComplete, three},
       {"length above 32767", Database(65535, 65535, 3), status::kComplete, three},
       // The blank fill would make the cut header's length 0x2090.
@@ -172,22 +173,50 @@ struct ConfigurationCase {
 
 TEST(DataFiles, ConfigurationNamesTheBoardAndTheDatabase) {
   const ConfigurationCase cases[] = {
-      {"as written", {"Test Board", "C:\\WC\\"}, "C:\\WC\\ALLFILES.DAT", status::kComplete,
-       "Test Board", ""},
-      {"missing database", {"Test Board", "C:\\WC\\"}, "C:\\ELSEWHERE\\ALLFILES.DAT",
-       status::kNotLocated, "Test Board", "UNABLE TO LOCATE C:\\WC\\ALLFILES.DAT"},
+      {"as written",
+       {"Test Board", "C:\\WC\\"},
+       "C:\\WC\\ALLFILES.DAT",
+       status::kComplete,
+       "Test Board",
+       ""},
+      {"missing database",
+       {"Test Board", "C:\\WC\\"},
+       "C:\\ELSEWHERE\\ALLFILES.DAT",
+       status::kNotLocated,
+       "Test Board",
+       "UNABLE TO LOCATE C:\\WC\\ALLFILES.DAT"},
       // The name is appended to the directory as it stands.
-      {"no backslash", {"Test Board", "C:\\WC"}, "C:\\WC\\ALLFILES.DAT", status::kNotLocated,
-       "Test Board", "UNABLE TO LOCATE C:\\WCALLFILES.DAT"},
-      {"no backslash, joined name exists", {"Test Board", "C:\\WC"}, "C:\\WCALLFILES.DAT",
-       status::kComplete, "Test Board", ""},
+      {"no backslash",
+       {"Test Board", "C:\\WC"},
+       "C:\\WC\\ALLFILES.DAT",
+       status::kNotLocated,
+       "Test Board",
+       "UNABLE TO LOCATE C:\\WCALLFILES.DAT"},
+      {"no backslash, joined name exists",
+       {"Test Board", "C:\\WC"},
+       "C:\\WCALLFILES.DAT",
+       status::kComplete,
+       "Test Board",
+       ""},
       // A directory too long for its field leaves the bare name: the current directory.
-      {"directory length 61", {"Test Board", "C:\\OTHER\\", -1, 61}, "C:\\WC\\ALLFILES.DAT",
-       status::kComplete, "Test Board", ""},
-      {"directory length 0", {"Test Board", "C:\\WC\\", -1, 0}, "C:\\WC\\ALLFILES.DAT",
-       status::kNotLocated, "Test Board", "UNABLE TO LOCATE"},
-      {"board name length 31", {"Test Board", "C:\\WC\\", 31}, "C:\\WC\\ALLFILES.DAT",
-       status::kComplete, "", ""},
+      {"directory length 61",
+       {"Test Board", "C:\\OTHER\\", -1, 61},
+       "C:\\WC\\ALLFILES.DAT",
+       status::kComplete,
+       "Test Board",
+       ""},
+      {"directory length 0",
+       {"Test Board", "C:\\WC\\", -1, 0},
+       "C:\\WC\\ALLFILES.DAT",
+       status::kNotLocated,
+       "Test Board",
+       "UNABLE TO LOCATE"},
+      {"board name length 31",
+       {"Test Board", "C:\\WC\\", 31},
+       "C:\\WC\\ALLFILES.DAT",
+       status::kComplete,
+       "",
+       ""},
   };
   for (const ConfigurationCase& c : cases) {
     FakeBoard board;

@@ -1,12 +1,12 @@
 #include "wildcat/scan.h"
 
-#include <algorithm>
-
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "fake_board.h"
-#include "run/record_store.h"
 #include "run/error_screens.h"
+#include "run/record_store.h"
 #include "wildcat/data_files.h"
 
 namespace vacant::testing {
@@ -27,10 +27,8 @@ TEST(Scan, SelectsLiveRecordsWithoutADescription) {
       {"inside a text", {"A.ZIP", "Upload ended:DROPPED CARRIER!"}, true},
       {"words apart", {"A.ZIP", "DROPPED  CARRIER"}, false},
       {"described", {"A.ZIP", "A fine game"}, false},
-      {"description length 61",
-       {"A.ZIP", "A fine game", 1, 0, -1, 61}, true},
-      {"description length 60",
-       {"A.ZIP", "A fine game", 1, 0, -1, 60}, false},
+      {"description length 61", {"A.ZIP", "A fine game", 1, 0, -1, 61}, true},
+      {"description length 60", {"A.ZIP", "A fine game", 1, 0, -1, 60}, false},
       {"status 1", {"A.ZIP", "", 1, 1}, false},
       {"status -1", {"A.ZIP", "", 1, -1}, false},
       {"status 2", {"A.ZIP", "", 1, 2}, false},
@@ -89,10 +87,8 @@ struct EntryCase {
 };
 
 TEST(Scan, BuildsEntriesInRecordOrder) {
-  const std::vector<FileRecordContent> mixed = {{"README", "", 1},
-                                             {"ABCDEFGH.ZIP", "", 2},
-                                             {"GOOD.ZIP", "Fine"},
-                                             {"NOAREA.ZIP", "", 0}};
+  const std::vector<FileRecordContent> mixed = {
+      {"README", "", 1}, {"ABCDEFGH.ZIP", "", 2}, {"GOOD.ZIP", "Fine"}, {"NOAREA.ZIP", "", 0}};
   const EntryCase cases[] = {
       {"header only", {}, true, {}, 0},
       {"names alone", mixed, false, {"README      ", "ABCDEFGH.ZIP", "NOAREA.ZIP  "}, 12},

@@ -4,10 +4,10 @@
 
 #include "dosfile/dos_file.h"
 #include "driver/run_sequence.h"
-#include "posix_support.h"
 #include "platform/dos_path.h"
 #include "platform/fake/fake_platform.h"
 #include "platform/posix/host_platform.h"
+#include "posix_support.h"
 
 namespace vacant::testing {
 namespace {

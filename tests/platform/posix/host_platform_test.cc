@@ -218,9 +218,11 @@ TEST_F(HostFilesTest, ReadsBeyondTheWindowComeFromTheFile) {
   int handle = 0;
   ASSERT_EQ(Files().OpenRead("BIG.DAT", handle), 0);
   const uint32_t window = HostDosFileSystem::kWindowBytes;
-  for (const auto& [position, count] :
-       {std::pair<int64_t, uint32_t>{0, 400}, {window - 200, 400}, {window + 1, window + 50},
-        {2 * window - 10, 400}, {17, 3}}) {
+  for (const auto& [position, count] : {std::pair<int64_t, uint32_t>{0, 400},
+                                        {window - 200, 400},
+                                        {window + 1, window + 50},
+                                        {2 * window - 10, 400},
+                                        {17, 3}}) {
     SCOPED_TRACE(::testing::Message() << position << " " << count);
     EXPECT_EQ(ReadBytes(Files(), handle, position, count), bytes.substr(position, count));
   }
