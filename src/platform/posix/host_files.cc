@@ -47,12 +47,6 @@ HostDosFileSystem::~HostDosFileSystem() {
     if (open.Fd >= 0) close(open.Fd);
 }
 
-HostDosFileSystem::OpenHandle* HostDosFileSystem::Find(int handle) {
-  const int index = handle - kFirstHandle;
-  if (index < 0 || index >= kMaxHandles || handles_[index].Fd < 0) return nullptr;
-  return &handles_[index];
-}
-
 int HostDosFileSystem::CurrentDirectory(int& drive, std::string& directory) {
   DosCurrent current = view_.Current();
   drive = current.Drive - 'A' + 1;
@@ -111,9 +105,8 @@ int HostDosFileSystem::OpenRead(std::string_view dos_path, int& handle) {
   struct stat kind {};
   if (stat(path.Path.c_str(), &kind) == 0 && !S_ISREG(kind.st_mode) && !S_ISDIR(kind.st_mode))
     return ECodeForErrno(EACCES);
-  auto free_slot = std::find_if(handles_.begin(), handles_.end(),
-                                [](const OpenHandle& open) { return open.Fd < 0; });
-  if (free_slot == handles_.end()) return kTooManyOpenFiles;
+  OpenHandle* free_slot = handles_.Free();
+  if (free_slot == nullptr) return kTooManyOpenFiles;
 
   // O_NONBLOCK only keeps the open from waiting for a writer of a FIFO.
   int fd = open(path.Path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
@@ -139,12 +132,12 @@ int HostDosFileSystem::OpenRead(std::string_view dos_path, int& handle) {
   // Only a regular file's short read means its end; without the memory every
   // read simply goes to the file.
   if (S_ISREG(info.st_mode)) free_slot->Window.reset(new (std::nothrow) uint8_t[kWindowBytes]);
-  handle = kFirstHandle + static_cast<int>(free_slot - handles_.begin());
+  handle = handles_.HandleOf(*free_slot);
   return 0;
 }
 
 int HostDosFileSystem::CloseHandle(int handle) {
-  OpenHandle* open = Find(handle);
+  OpenHandle* open = handles_.Find(handle);
   if (open == nullptr) return kInvalidHandle;
   const int fd = open->Fd;
   *open = OpenHandle{};
@@ -154,7 +147,7 @@ int HostDosFileSystem::CloseHandle(int handle) {
 }
 
 int HostDosFileSystem::FileSize(int handle, int64_t& size) {
-  OpenHandle* open = Find(handle);
+  OpenHandle* open = handles_.Find(handle);
   if (open == nullptr) return kInvalidHandle;
   // A window that met the end of the file knows its size as the file had it
   // then, no older than the bytes the window serves.
@@ -195,7 +188,7 @@ bool HostDosFileSystem::Refill(OpenHandle& open, int64_t position) {
 
 int HostDosFileSystem::ReadAt(int handle, int64_t position, uint8_t* buffer, uint32_t count,
                               uint32_t& got) {
-  OpenHandle* open = Find(handle);
+  OpenHandle* open = handles_.Find(handle);
   if (open == nullptr) return kInvalidHandle;
   const int64_t at = position < 0 ? open->Pointer : position;
   auto held = [&] {

@@ -2,12 +2,12 @@
 // codes, and the text file channel, on a POSIX host.
 #pragma once
 
-#include <array>
 #include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
 
+#include "platform/handle_table.h"
 #include "platform/platform.h"
 #include "platform/posix/dos_view.h"
 #include "platform/text_channel.h"
@@ -58,8 +58,8 @@ class HostTextChannel final : public TextChannel {
 // rewrites a file's bytes is seen at the latest kWindowBytes further on.
 class HostDosFileSystem : public DosFileSystem {
  public:
-  static constexpr int kFirstHandle = 5;
-  static constexpr int kMaxHandles = 20;
+  static constexpr int kFirstHandle = kFirstDosHandle;
+  static constexpr int kMaxHandles = kMaxDosHandles;
   // Bytes a window holds: 128 KiB reads ALLFILES.DAT in a few hundred calls,
   // holds 432 areas of FILEAREA.DAT, and keeps the run's memory small.
   static constexpr uint32_t kWindowBytes = 128 * 1024;
@@ -124,14 +124,14 @@ class HostDosFileSystem : public DosFileSystem {
     uint32_t WindowLength = 0;
     bool WindowHoldsEnd = false;  // the refill met the end of the file
     int64_t SizeSeen = 0;         // at the open or the last refill that met the end
+    bool InUse() const { return Fd >= 0; }
   };
-  OpenHandle* Find(int handle);
   // Reads from the file into the window, from position or, for a file that
   // fits in it (FILEAREA.DAT), from its start; false leaves it empty.
   bool Refill(OpenHandle& open, int64_t position);
 
   DosView view_;
-  std::array<OpenHandle, kMaxHandles> handles_{};
+  HandleTable<OpenHandle> handles_;
   uint64_t opened_ = 0;
   HostTextChannel text_{view_};
 };

@@ -57,12 +57,6 @@ HostDosFileSystem::~HostDosFileSystem() {
     if (open.System != nullptr) ::CloseHandle(open.System);
 }
 
-HostDosFileSystem::OpenHandle* HostDosFileSystem::Find(int handle) {
-  const int index = handle - kFirstHandle;
-  if (index < 0 || index >= kMaxHandles || handles_[index].System == nullptr) return nullptr;
-  return &handles_[index];
-}
-
 int HostDosFileSystem::CurrentDirectory(int& drive, std::string& directory) {
   DosCurrent current = view_.Current();
   drive = current.Drive - 'A' + 1;
@@ -107,9 +101,8 @@ int HostDosFileSystem::OpenRead(std::string_view dos_path, int& handle) {
 int HostDosFileSystem::OpenWithMode(std::string_view dos_path, uint8_t mode, int& handle) {
   HostPath path = view_.Resolve(dos_path);
   if (path.Error != 0) return ECodeForWin32(path.Error);
-  auto free_slot = std::find_if(handles_.begin(), handles_.end(),
-                                [](const OpenHandle& open) { return open.System == nullptr; });
-  if (free_slot == handles_.end()) return kTooManyOpenFiles;
+  OpenHandle* free_slot = handles_.Free();
+  if (free_slot == nullptr) return kTooManyOpenFiles;
 
   const DWORD sharing = (mode & 0x70) == kDenyNone
                             ? FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE
@@ -123,12 +116,12 @@ int HostDosFileSystem::OpenWithMode(std::string_view dos_path, uint8_t mode, int
     return ECodeForWin32(ERROR_ACCESS_DENIED);
   }
   *free_slot = OpenHandle{file, 0};
-  handle = kFirstHandle + static_cast<int>(free_slot - handles_.begin());
+  handle = handles_.HandleOf(*free_slot);
   return 0;
 }
 
 int HostDosFileSystem::CloseHandle(int handle) {
-  OpenHandle* open = Find(handle);
+  OpenHandle* open = handles_.Find(handle);
   if (open == nullptr) return kInvalidHandle;
   HANDLE file = open->System;
   *open = OpenHandle{};
@@ -137,7 +130,7 @@ int HostDosFileSystem::CloseHandle(int handle) {
 }
 
 int HostDosFileSystem::FileSize(int handle, int64_t& size) {
-  OpenHandle* open = Find(handle);
+  OpenHandle* open = handles_.Find(handle);
   if (open == nullptr) return kInvalidHandle;
   LARGE_INTEGER bytes{};
   if (!GetFileSizeEx(open->System, &bytes)) return ECodeForWin32(GetLastError());
@@ -148,7 +141,7 @@ int HostDosFileSystem::FileSize(int handle, int64_t& size) {
 
 int HostDosFileSystem::ReadAt(int handle, int64_t position, uint8_t* buffer, uint32_t count,
                               uint32_t& got) {
-  OpenHandle* open = Find(handle);
+  OpenHandle* open = handles_.Find(handle);
   if (open == nullptr) return kInvalidHandle;
   const int64_t at = position < 0 ? open->Pointer : position;
   // The offset goes with the read, so no separate seek can fail in between.

@@ -3,11 +3,11 @@
 // runtime's text mode.
 #pragma once
 
-#include <array>
 #include <cstdint>
 #include <string>
 #include <string_view>
 
+#include "platform/handle_table.h"
 #include "platform/platform.h"
 #include "platform/text_channel.h"
 #include "platform/windows/dos_view.h"
@@ -49,8 +49,8 @@ class HostTextChannel final : public TextChannel {
 // up (0 is never given out), at most kMaxHandles open at once.
 class HostDosFileSystem : public DosFileSystem {
  public:
-  static constexpr int kFirstHandle = 5;
-  static constexpr int kMaxHandles = 20;
+  static constexpr int kFirstHandle = kFirstDosHandle;
+  static constexpr int kMaxHandles = kMaxDosHandles;
   // Bytes the text channel gathers before it writes them out.
   static constexpr size_t kTextBufferBytes = TextChannel::kBufferBytes;
 
@@ -112,11 +112,11 @@ class HostDosFileSystem : public DosFileSystem {
   struct OpenHandle {
     void* System = nullptr;  // the Win32 handle; nullptr when the slot is free
     int64_t Pointer = 0;
+    bool InUse() const { return System != nullptr; }
   };
-  OpenHandle* Find(int handle);
 
   DosView view_;
-  std::array<OpenHandle, kMaxHandles> handles_{};
+  HandleTable<OpenHandle> handles_;
   HostTextChannel text_{view_};
 };
 
