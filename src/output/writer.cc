@@ -133,6 +133,7 @@ void WriteOutputFile(RunState& s) {
     FlushLineBuffer(s);
   }
   s.Host.CloseFiles();
+  s.OutputInPlace = true;
   s.FailureMessage = reading;
 }
 

@@ -10,38 +10,9 @@
 #include "platform/handle_table.h"
 #include "platform/platform.h"
 #include "platform/posix/dos_view.h"
-#include "platform/text_channel.h"
+#include "platform/posix/host_text_channel.h"
 
 namespace vacant {
-
-// The text channel's primitives on a POSIX host: names found through the
-// DOS view, errno for errors.
-class HostTextChannel final : public TextChannel {
- public:
-  explicit HostTextChannel(const DosView& view) : TextChannel("/"), view_(view) {}
-  ~HostTextChannel() override;
-
- protected:
-  // An existing regular file is replaced, keeping its mode; a missing last
-  // component is made; anything else is written through.
-  TextTarget Locate(std::string_view dos_name) override;
-  int CreateExclusive(const std::string& path, const TextTarget& old) override;
-  bool NameTaken(int error) const override;
-  int OpenThrough(const std::string& path) override;
-  int WriteSome(const char* bytes, size_t count, size_t& written) override;
-  int CloseFile() override;
-  void AbandonFile() noexcept override;
-  int RenameOver(const std::string& from, const std::string& to) override;
-  void Delete(const std::string& path) noexcept override;
-  void RemoveOnSignal(const std::string& path) noexcept override;
-  uint64_t ProcessId() const override;
-  RuntimeFailure Failure(int error, std::string_view action, const std::string& name) override;
-  int NoChannelError() const override;
-
- private:
-  const DosView& view_;
-  int fd_ = -1;
-};
 
 // The host's files behind DOS paths and DOS result codes. Handles are 5 and
 // up (0 is never given out), at most kMaxHandles open at once.
