@@ -9,7 +9,7 @@
 #include <string_view>
 
 #include "platform/platform.h"
-#include "platform/posix/dos_view.h"
+#include "platform/view_files.h"
 
 namespace vacant {
 
@@ -26,7 +26,7 @@ namespace vacant {
 // looked up under it (FILEAREA.DAT under ALLFILES.DAT), so a lookup never
 // reads bytes older than the record that led to it. Another program that
 // rewrites a file's bytes is seen at the latest kWindowBytes further on.
-class HostDosFileSystem : public DosFileSystem {
+class HostDosFileSystem : public ViewFileSystem {
  public:
   static constexpr int kFirstHandle = 5;
   static constexpr int kMaxHandles = 20;
@@ -42,11 +42,6 @@ class HostDosFileSystem : public DosFileSystem {
   HostDosFileSystem(const HostDosFileSystem&) = delete;
   HostDosFileSystem& operator=(const HostDosFileSystem&) = delete;
 
-  const DosView& View() const { return view_; }
-
-  // 256 + 15 (invalid drive) when no mapped drive holds the host's current
-  // directory; drive is then C: (3).
-  int CurrentDirectory(int& drive, std::string& directory) override;
   // Symbolic links are followed: a dangling one or a loop matches nothing.
   // Hidden files are those whose names start with '.'; the host has no
   // system files or volume labels. Nothing matching is 258.
@@ -71,17 +66,6 @@ class HostDosFileSystem : public DosFileSystem {
   // Closes the channel and removes the temporary file; the old file stays.
   void DiscardText() noexcept override;
 
-  // The host path a DOS path leads to, or why it leads nowhere: the errno
-  // text and the path tried, an unmapped drive's variable, and the setting
-  // that an ancestor of the current directory holding the path would need.
-  std::string HostTerms(std::string_view dos_path) override;
-  std::string ResultText(int result) override;
-
-  char PathSeparator() const override { return PathListSeparator(); }
-  std::string PathEntryToDos(std::string_view entry) override {
-    return view_.PathEntryToDos(entry);
-  }
-
  private:
   struct OpenHandle {
     int Fd = -1;
@@ -103,7 +87,6 @@ class HostDosFileSystem : public DosFileSystem {
   void FlushText();
   [[noreturn]] void DropText(int error_number, std::string_view action);
 
-  DosView view_;
   std::array<OpenHandle, kMaxHandles> handles_{};
   uint64_t opened_ = 0;
   int text_fd_ = -1;

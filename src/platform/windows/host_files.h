@@ -9,13 +9,13 @@
 #include <string_view>
 
 #include "platform/platform.h"
-#include "platform/windows/dos_view.h"
+#include "platform/view_files.h"
 
 namespace vacant {
 
 // The host's files behind DOS paths and DOS result codes. Handles are 5 and
 // up (0 is never given out), at most kMaxHandles open at once.
-class HostDosFileSystem : public DosFileSystem {
+class HostDosFileSystem : public ViewFileSystem {
  public:
   static constexpr int kFirstHandle = 5;
   static constexpr int kMaxHandles = 20;
@@ -28,11 +28,6 @@ class HostDosFileSystem : public DosFileSystem {
   HostDosFileSystem(const HostDosFileSystem&) = delete;
   HostDosFileSystem& operator=(const HostDosFileSystem&) = delete;
 
-  const DosView& View() const { return view_; }
-
-  // 256 + 15 (invalid drive) when no mapped drive holds the current
-  // directory; drive is then C: (3).
-  int CurrentDirectory(int& drive, std::string& directory) override;
   // Entries are matched by the DOS wildcards (dos_path.h), not the system's,
   // which also match short names. Directories need the directory attribute,
   // hidden and system files theirs; a link that leads nowhere matches
@@ -65,17 +60,6 @@ class HostDosFileSystem : public DosFileSystem {
   // Closes the channel and deletes the temporary file; the old file stays.
   void DiscardText() noexcept override;
 
-  // The host path a DOS path leads to, or why it leads nowhere: the
-  // system's words and the path tried, an unmapped drive's variable, and the
-  // setting that an ancestor of the current directory holding the path
-  // would need.
-  std::string HostTerms(std::string_view dos_path) override;
-  std::string ResultText(int result) override;
-
-  std::string PathEntryToDos(std::string_view entry) override {
-    return view_.PathEntryToDos(entry);
-  }
-
  private:
   struct OpenHandle {
     void* System = nullptr;  // the Win32 handle; nullptr when the slot is free
@@ -86,7 +70,6 @@ class HostDosFileSystem : public DosFileSystem {
   void FlushText();
   [[noreturn]] void DropText(uint32_t error, std::string_view action);
 
-  DosView view_;
   std::array<OpenHandle, kMaxHandles> handles_{};
   void* text_ = nullptr;
   std::string text_name_;
