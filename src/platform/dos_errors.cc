@@ -20,6 +20,12 @@ constexpr Meaning kMeanings[] = {
 
 }  // namespace
 
+const HostErrorRow* FindHostRow(std::span<const HostErrorRow> rows, HostError error) {
+  for (const HostErrorRow& row : rows)
+    if (row.Error == error) return &row;
+  return nullptr;
+}
+
 std::string DescribeECode(int code) {
   const std::optional<std::string> words = HostWordsFor(code);
   std::string text;

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 
 namespace vacant {
@@ -45,6 +46,15 @@ using HostError = uint32_t;  // GetLastError
 #else
 using HostError = int;  // errno
 #endif
+
+// A row of a host's error table: what one of its errors is to the program.
+struct HostErrorRow {
+  HostError Error;
+  int ECode;    // the DOS result of a file routine
+  int Failure;  // the run-time failure number (failure:: in platform.h)
+};
+// The row of error in a host's table; nullptr when it has none.
+const HostErrorRow* FindHostRow(std::span<const HostErrorRow> rows, HostError error);
 
 // What a DOS result code means, with the host's words for the error that
 // gives it: "access denied (Permission denied)"; "DOS result n" for a code

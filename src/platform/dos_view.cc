@@ -4,6 +4,32 @@
 
 namespace vacant {
 
+namespace host_path {
+
+std::vector<HostText> Names(const HostText& path) {
+  std::vector<HostText> out;
+  HostText name;
+  for (const HostText::value_type c : path) {
+    if (!IsSeparator(c)) {
+      name += c;
+    } else if (!name.empty()) {
+      out.push_back(std::move(name));
+      name.clear();
+    }
+  }
+  if (!name.empty()) out.push_back(std::move(name));
+  return out;
+}
+
+HostText Join(const HostText& folder, const HostText& name) {
+  HostText out = folder;
+  if (out.empty() || !IsSeparator(out.back())) out += Separator();
+  out += name;
+  return out;
+}
+
+}  // namespace host_path
+
 DosView::DosView() {
   for (char letter = 'A'; letter <= 'Z'; ++letter) {
     const std::optional<HostText> setting = host_path::DriveSetting(letter);

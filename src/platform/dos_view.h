@@ -147,11 +147,9 @@ std::optional<HostText> FullPath(const HostText& path);
 HostError CurrentDirectory(HostText& path);
 // Whether root is a prefix of path that ends at a separator.
 bool Holds(const HostText& root, const HostText& path);
+// The separators of host paths, and the one the host writes.
 bool IsSeparator(HostText::value_type c);
-// The non-empty names between the separators of a host path.
-std::vector<HostText> Names(const HostText& path);
-// A folder and a name with one separator between them.
-HostText Join(const HostText& folder, const HostText& name);
+HostText::value_type Separator();
 // The folder above; false at a root.
 bool ToParent(HostText& folder);
 // Where a walk from a current directory that no drive holds starts: the
@@ -180,6 +178,13 @@ bool Exists(const HostText& path);
 HostError Probe(const HostText& path);
 // The error of a path on an unmapped drive, on its directory part.
 HostError NoSuchDrive();
+
+// Written once over the primitives (dos_view.cc).
+
+// The non-empty names between the separators of a host path.
+std::vector<HostText> Names(const HostText& path);
+// A folder and a name with one separator between them.
+HostText Join(const HostText& folder, const HostText& name);
 
 }  // namespace host_path
 

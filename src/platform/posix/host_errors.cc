@@ -9,15 +9,9 @@ namespace vacant {
 
 namespace {
 
-struct ErrnoRow {
-  int Errno;
-  int ECode;
-  int Failure;
-};
-
 // ECode is the DOS error that matches; device errors use DOS's critical-error
 // codes.
-constexpr ErrnoRow kRows[] = {
+constexpr HostErrorRow kRows[] = {
     {ENOENT, ecode::kFileNotFound, failure::kPathOrFileAccess},
     {ENOTDIR, ecode::kPathNotFound, failure::kPathNotFound},
     {ELOOP, ecode::kPathNotFound, failure::kPathOrFileAccess},
@@ -41,23 +35,21 @@ constexpr ErrnoRow kRows[] = {
 #endif
 };
 
-const ErrnoRow* FindRow(int error_number, PathPart part) {
+const HostErrorRow* FindRow(int error_number, PathPart part) {
   // A missing directory on the way reads as "path not found", like ENOTDIR.
   if (error_number == ENOENT && part == PathPart::kDirectory) error_number = ENOTDIR;
-  for (const ErrnoRow& row : kRows)
-    if (row.Errno == error_number) return &row;
-  return nullptr;
+  return FindHostRow(kRows, error_number);
 }
 
 }  // namespace
 
 int ECodeForErrno(int error_number, PathPart part) {
-  const ErrnoRow* row = FindRow(error_number, part);
+  const HostErrorRow* row = FindRow(error_number, part);
   return row ? row->ECode : ecode::kGeneralFailure;
 }
 
 int FailureForErrno(int error_number, PathPart part) {
-  const ErrnoRow* row = FindRow(error_number, part);
+  const HostErrorRow* row = FindRow(error_number, part);
   return row ? row->Failure : failure::kPathOrFileAccess;
 }
 
@@ -71,8 +63,8 @@ std::optional<std::string> HostWordsFor(int code) {
   if (code == ecode::kPathNotFound) return std::strerror(ENOENT);
   if (code == ecode::kInvalidDrive) return std::strerror(ENODEV);
   if (code == ecode::kGeneralFailure) return std::string();
-  for (const ErrnoRow& row : kRows)
-    if (row.ECode == code) return std::strerror(row.Errno);
+  for (const HostErrorRow& row : kRows)
+    if (row.ECode == code) return std::strerror(row.Error);
   return std::nullopt;
 }
 

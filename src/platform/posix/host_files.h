@@ -8,13 +8,13 @@
 #include <string>
 #include <string_view>
 
+#include "platform/host_files.h"
 #include "platform/platform.h"
-#include "platform/view_files.h"
 
 namespace vacant {
 
-// The host's files behind DOS paths and DOS result codes. Handles are 5 and
-// up (0 is never given out), at most kMaxHandles open at once.
+// The host's files behind DOS paths and DOS result codes, handles numbered
+// as host_files.h says.
 //
 // Reads go through a read-ahead window, one per open file, as DOS's disk
 // buffers did: a read is served from bytes already held only when all of them
@@ -26,21 +26,16 @@ namespace vacant {
 // looked up under it (FILEAREA.DAT under ALLFILES.DAT), so a lookup never
 // reads bytes older than the record that led to it. Another program that
 // rewrites a file's bytes is seen at the latest kWindowBytes further on.
-class HostDosFileSystem : public ViewFileSystem {
+class HostDosFileSystem : public HostFileSystemBase {
  public:
-  static constexpr int kFirstHandle = 5;
-  static constexpr int kMaxHandles = 20;
   // Bytes a window holds: 128 KiB reads ALLFILES.DAT in a few hundred calls,
   // holds 432 areas of FILEAREA.DAT, and keeps the run's memory small.
   static constexpr uint32_t kWindowBytes = 128 * 1024;
   // Bytes the text channel gathers before it writes them out.
   static constexpr size_t kTextBufferBytes = 64 * 1024;
 
-  // The drive map is read from the environment now (see dos_view.h).
   HostDosFileSystem() = default;
   ~HostDosFileSystem() override;
-  HostDosFileSystem(const HostDosFileSystem&) = delete;
-  HostDosFileSystem& operator=(const HostDosFileSystem&) = delete;
 
   // Symbolic links are followed: a dangling one or a loop matches nothing.
   // Hidden files are those whose names start with '.'; the host has no

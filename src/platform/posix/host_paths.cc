@@ -81,24 +81,7 @@ bool Holds(const HostText& root, const HostText& path) {
 
 bool IsSeparator(char c) { return c == '/'; }
 
-std::vector<HostText> Names(const HostText& path) {
-  std::vector<std::string> out;
-  size_t start = 0;
-  while (start <= path.size()) {
-    size_t end = path.find('/', start);
-    if (end == std::string::npos) end = path.size();
-    if (end > start) out.emplace_back(path.substr(start, end - start));
-    start = end + 1;
-  }
-  return out;
-}
-
-HostText Join(const HostText& folder, const HostText& name) {
-  std::string out = folder;
-  if (out.empty() || out.back() != '/') out += '/';
-  out += name;
-  return out;
-}
+char Separator() { return '/'; }
 
 bool ToParent(HostText& folder) {
   const fs::path path(folder);

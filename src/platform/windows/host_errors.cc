@@ -12,15 +12,9 @@ namespace {
 // The highest error number DOS itself knew (88: network write fault).
 constexpr uint32_t kLastDosError = 88;
 
-struct Win32Row {
-  uint32_t Error;
-  int ECode;
-  int Failure;
-};
-
 // Errors whose ECode is not 256 + the number itself, or whose failure number
 // is not the default.
-constexpr Win32Row kRows[] = {
+constexpr HostErrorRow kRows[] = {
     {ERROR_FILE_NOT_FOUND, ecode::kFileNotFound, failure::kPathOrFileAccess},
     {ERROR_PATH_NOT_FOUND, ecode::kPathNotFound, failure::kPathNotFound},
     {ERROR_ACCESS_DENIED, ecode::kAccessDenied, failure::kPermissionDenied},
@@ -42,16 +36,10 @@ constexpr Win32Row kRows[] = {
     {ERROR_CANT_RESOLVE_FILENAME, ecode::kPathNotFound, failure::kPathOrFileAccess},  // a link loop
 };
 
-const Win32Row* FindRow(uint32_t error) {
-  for (const Win32Row& row : kRows)
-    if (row.Error == error) return &row;
-  return nullptr;
-}
-
 }  // namespace
 
 int ECodeForWin32(uint32_t error) {
-  if (const Win32Row* row = FindRow(error)) return row->ECode;
+  if (const HostErrorRow* row = FindHostRow(kRows, error)) return row->ECode;
   if (error >= 1 && error <= kLastDosError) return ecode::DosError(static_cast<int>(error));
   return ecode::kGeneralFailure;
 }
@@ -60,7 +48,7 @@ int FailureForWin32(uint32_t error, bool on_directory) {
   // Windows refuses a directory as "access denied"; that is no permission
   // problem, and POSIX's EISDIR gives 75 too.
   if (on_directory && error == ERROR_ACCESS_DENIED) return failure::kPathOrFileAccess;
-  if (const Win32Row* row = FindRow(error)) return row->Failure;
+  if (const HostErrorRow* row = FindHostRow(kRows, error)) return row->Failure;
   return failure::kPathOrFileAccess;
 }
 

@@ -8,25 +8,20 @@
 #include <string>
 #include <string_view>
 
+#include "platform/host_files.h"
 #include "platform/platform.h"
-#include "platform/view_files.h"
 
 namespace vacant {
 
-// The host's files behind DOS paths and DOS result codes. Handles are 5 and
-// up (0 is never given out), at most kMaxHandles open at once.
-class HostDosFileSystem : public ViewFileSystem {
+// The host's files behind DOS paths and DOS result codes, handles numbered
+// as host_files.h says.
+class HostDosFileSystem : public HostFileSystemBase {
  public:
-  static constexpr int kFirstHandle = 5;
-  static constexpr int kMaxHandles = 20;
   // Bytes the text channel gathers before it writes them out.
   static constexpr size_t kTextBufferBytes = 64 * 1024;
 
-  // The drive map is read from the environment now (see dos_view.h).
   HostDosFileSystem() = default;
   ~HostDosFileSystem() override;
-  HostDosFileSystem(const HostDosFileSystem&) = delete;
-  HostDosFileSystem& operator=(const HostDosFileSystem&) = delete;
 
   // Entries are matched by the DOS wildcards (dos_path.h), not the system's,
   // which also match short names. Directories need the directory attribute,

@@ -59,24 +59,7 @@ bool Holds(const HostText& root, const HostText& path) {
 
 bool IsSeparator(wchar_t c) { return c == L'\\' || c == L'/'; }
 
-std::vector<HostText> Names(const HostText& path) {
-  std::vector<std::wstring> out;
-  size_t start = 0;
-  while (start <= path.size()) {
-    size_t end = path.find_first_of(L"\\/", start);
-    if (end == std::wstring::npos) end = path.size();
-    if (end > start) out.emplace_back(path.substr(start, end - start));
-    start = end + 1;
-  }
-  return out;
-}
-
-HostText Join(const HostText& folder, const HostText& name) {
-  std::wstring out = folder;
-  if (out.empty() || !IsSeparator(out.back())) out += L'\\';
-  out += name;
-  return out;
-}
+wchar_t Separator() { return L'\\'; }
 
 bool ToParent(HostText& folder) {
   const size_t cut = folder.find_last_of(L"\\/");

@@ -1,11 +1,11 @@
-#include "platform/view_files.h"
+#include "platform/host_files.h"
 
 #include "platform/dos_path.h"
 #include "platform/drive_map.h"
 
 namespace vacant {
 
-int ViewFileSystem::CurrentDirectory(int& drive, std::string& directory) {
+int HostFileSystemBase::CurrentDirectory(int& drive, std::string& directory) {
   DosCurrent current = view_.Current();
   drive = current.Drive - 'A' + 1;
   if (current.Error == DosView::kNoDriveHoldsIt) return ecode::kInvalidDrive;
@@ -14,7 +14,7 @@ int ViewFileSystem::CurrentDirectory(int& drive, std::string& directory) {
   return 0;
 }
 
-std::string ViewFileSystem::HostTerms(std::string_view dos_path) {
+std::string HostFileSystemBase::HostTerms(std::string_view dos_path) {
   const std::string path(dos_path.substr(0, dos_path.find('\0')));
   const DosPath parsed = ParseDosPath(path);
   const char drive = parsed.Drive != 0 ? parsed.Drive : view_.Current().Drive;

@@ -1,7 +1,8 @@
-// The calls of a host's files that only use the DOS view (dos_view.h),
-// written once for every host: the current directory, the PATH entries, and
-// the words for standard error. Each host's HostDosFileSystem derives from
-// this and adds its handles, its search and its text channel.
+// What the host's files do alike on every host: the numbering of handles,
+// and the calls that only use the DOS view (dos_view.h): the current
+// directory, the PATH entries, and the words for standard error. Each host's
+// HostDosFileSystem derives from this and adds its handles, its search and
+// its text channel.
 #pragma once
 
 #include <string>
@@ -12,10 +13,17 @@
 
 namespace vacant {
 
-class ViewFileSystem : public DosFileSystem {
+class HostFileSystemBase : public DosFileSystem {
  public:
+  // Handles are 5 and up (0 is never given out), at most kMaxHandles open at
+  // once.
+  static constexpr int kFirstHandle = 5;
+  static constexpr int kMaxHandles = 20;
+
   // The drive map is read from the environment now (see dos_view.h).
-  ViewFileSystem() = default;
+  HostFileSystemBase() = default;
+  HostFileSystemBase(const HostFileSystemBase&) = delete;
+  HostFileSystemBase& operator=(const HostFileSystemBase&) = delete;
 
   const DosView& View() const { return view_; }
 
