@@ -122,8 +122,8 @@ struct CapacityCase {
   int selected;
   int status;
   std::string row16;
-  int reads;           // MAKEWILD.DAT, the header, the records read
-  std::string stderr;  // a part of the line on standard error
+  int reads;               // MAKEWILD.DAT, the header, the records read
+  std::string error_line;  // a part of the line on standard error
 };
 
 TEST(Scan, FullStoreStoresNoMoreAndTheRunSaysSoOnlyWhenFilesAreLeftOut) {
@@ -156,10 +156,10 @@ TEST(Scan, FullStoreStoresNoMoreAndTheRunSaysSoOnlyWhenFilesAreLeftOut) {
     std::reverse(expected.begin(), expected.end());
     EXPECT_EQ(EntryLines(board), expected) << c.selected;
     EXPECT_EQ(board.Host.Memory().Calls["ReadAt"], c.reads) << c.selected;
-    if (c.stderr.empty()) {
+    if (c.error_line.empty()) {
       EXPECT_EQ(board.Host.Stderr, "") << c.selected;
     } else {
-      EXPECT_NE(board.Host.Stderr.find(c.stderr), std::string::npos)
+      EXPECT_NE(board.Host.Stderr.find(c.error_line), std::string::npos)
           << c.selected << ": " << board.Host.Stderr;
     }
   }
