@@ -9,6 +9,9 @@ namespace {
 
 constexpr int kSlots = 300;
 constexpr size_t kNameWidth = 12;
+// COMMAND.COM reads at most this many characters of a batch line.
+constexpr size_t kLongestBatchLine = 127;
+constexpr std::string_view kInscribe = "INSCRIBE ";
 
 void WriteReportHeading(RunState& s) {
   const std::string name = ReportSafe(s.BoardName);
@@ -57,7 +60,11 @@ bool BatchSafe(std::string_view text, std::string& escaped) {
   escaped.clear();
   for (char c : text) {
     const unsigned char b = static_cast<unsigned char>(c);
-    if (b < 32 || b == 127 || c == '|' || c == '<' || c == '>' || c == '&') return false;
+    // A blank splits INSCRIBE's argument; cmd.exe takes '^' as its escape
+    // and '"' as the start of a quoted part.
+    if (b < 32 || b == 127 || c == '|' || c == '<' || c == '>' || c == '&' || c == '^' ||
+        c == '"' || c == ' ')
+      return false;
     if (c == '%') escaped.push_back('%');
     escaped.push_back(c);
   }
@@ -118,15 +125,20 @@ void WriteOutputFile(RunState& s) {
       if (s.AutoOption) {
         // Batch lines are run: a byte that could add a command, or a name
         // that is no single file, leaves the entry out.
-        if (!BatchSafe(raw_directory, directory) || !BatchSafe(raw_name, name) ||
-            !BatchNameSafe(raw_name)) {
+        // COMMAND.COM reads "/X" in a directory as a switch, and a longer
+        // line than it reads would lose its end.
+        const bool safe = BatchSafe(raw_directory, directory) && BatchSafe(raw_name, name) &&
+                          BatchNameSafe(raw_name) &&
+                          raw_directory.find('/') == std::string_view::npos &&
+                          kInscribe.size() + directory.size() + name.size() <= kLongestBatchLine;
+        if (!safe) {
           ++s.UnsafeEntries;
           if (s.UnsafeNames.size() < kUnsafeNamesKept)
             s.UnsafeNames.push_back(ReportSafe(raw_directory) + ReportSafe(raw_name));
           continue;
         }
         // Built in place: the strings keep their room from entry to entry.
-        line.assign("INSCRIBE ").append(directory).append(name);
+        line.assign(kInscribe).append(directory).append(name);
       } else {
         line.clear();
         AppendReportSafe(line, raw_directory);
