@@ -1,4 +1,4 @@
-// What the host's files do alike on every host: the numbering of handles,
+// What the host's files do alike on every host: the numbering of handles
 // and the calls that only use the DOS view (dos_view.h): the current
 // directory, the PATH entries, and the words for standard error. Each host's
 // HostDosFileSystem derives from this and adds its handles, its search and
@@ -9,16 +9,16 @@
 #include <string_view>
 
 #include "platform/dos_view.h"
+#include "platform/handle_table.h"
 #include "platform/platform.h"
 
 namespace vacant {
 
 class HostFileSystemBase : public DosFileSystem {
  public:
-  // Handles are 5 and up (0 is never given out), at most kMaxHandles open at
-  // once.
-  static constexpr int kFirstHandle = 5;
-  static constexpr int kMaxHandles = 20;
+  // Handles are numbered as handle_table.h says.
+  static constexpr int kFirstHandle = kFirstDosHandle;
+  static constexpr int kMaxHandles = kMaxDosHandles;
 
   // The drive map is read from the environment now (see dos_view.h).
   HostFileSystemBase() = default;

@@ -2,19 +2,49 @@
 // codes, and the text file channel, on a POSIX host.
 #pragma once
 
-#include <array>
 #include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
 
+#include "platform/handle_table.h"
 #include "platform/host_files.h"
 #include "platform/platform.h"
+#include "platform/text_channel.h"
 
 namespace vacant {
 
+// The text channel's primitives on a POSIX host: names found through the
+// DOS view, errno for errors.
+class HostTextChannel final : public TextChannel {
+ public:
+  explicit HostTextChannel(const DosView& view) : TextChannel("/"), view_(view) {}
+  ~HostTextChannel() override;
+
+ protected:
+  // An existing regular file is replaced, keeping its mode; a missing last
+  // component is made; anything else is written through.
+  TextTarget Locate(std::string_view dos_name) override;
+  int CreateExclusive(const std::string& path, const TextTarget& old) override;
+  bool NameTaken(int error) const override;
+  int OpenThrough(const std::string& path) override;
+  int WriteSome(const char* bytes, size_t count, size_t& written) override;
+  int CloseFile() override;
+  void AbandonFile() noexcept override;
+  int RenameOver(const std::string& from, const std::string& to) override;
+  void Delete(const std::string& path) noexcept override;
+  void RemoveOnSignal(const std::string& path) noexcept override;
+  uint64_t ProcessId() const override;
+  RuntimeFailure Failure(int error, std::string_view action, const std::string& name) override;
+  int NoChannelError() const override;
+
+ private:
+  const DosView& view_;
+  int fd_ = -1;
+};
+
 // The host's files behind DOS paths and DOS result codes, handles numbered
-// as host_files.h says.
+// as handle_table.h says.
 //
 // Reads go through a read-ahead window, one per open file, as DOS's disk
 // buffers did: a read is served from bytes already held only when all of them
@@ -32,7 +62,7 @@ class HostDosFileSystem : public HostFileSystemBase {
   // holds 432 areas of FILEAREA.DAT, and keeps the run's memory small.
   static constexpr uint32_t kWindowBytes = 128 * 1024;
   // Bytes the text channel gathers before it writes them out.
-  static constexpr size_t kTextBufferBytes = 64 * 1024;
+  static constexpr size_t kTextBufferBytes = TextChannel::kBufferBytes;
 
   HostDosFileSystem() = default;
   ~HostDosFileSystem() override;
@@ -55,11 +85,11 @@ class HostDosFileSystem : public HostFileSystemBase {
   // a failed or interrupted run leaves the old file; a link or another kind
   // of entry is written through. Failure numbers as host_errors.h gives
   // them; writing with no channel open is failure 75.
-  void CreateText(std::string_view dos_name) override;
-  void WriteText(std::string_view bytes) override;
-  void CloseText() override;
+  void CreateText(std::string_view dos_name) override { text_.Create(dos_name); }
+  void WriteText(std::string_view bytes) override { text_.Write(bytes); }
+  void CloseText() override { text_.Close(); }
   // Closes the channel and removes the temporary file; the old file stays.
-  void DiscardText() noexcept override;
+  void DiscardText() noexcept override { text_.Discard(); }
 
  private:
   struct OpenHandle {
@@ -73,22 +103,15 @@ class HostDosFileSystem : public HostFileSystemBase {
     uint32_t WindowLength = 0;
     bool WindowHoldsEnd = false;  // the refill met the end of the file
     int64_t SizeSeen = 0;         // at the open or the last refill that met the end
+    bool InUse() const { return Fd >= 0; }
   };
-  OpenHandle* Find(int handle);
   // Reads from the file into the window, from position or, for a file that
   // fits in it (FILEAREA.DAT), from its start; false leaves it empty.
   bool Refill(OpenHandle& open, int64_t position);
-  // Writes out the text buffer; on failure drops the channel and throws.
-  void FlushText();
-  [[noreturn]] void DropText(int error_number, std::string_view action);
 
-  std::array<OpenHandle, kMaxHandles> handles_{};
+  HandleTable<OpenHandle> handles_;
   uint64_t opened_ = 0;
-  int text_fd_ = -1;
-  std::string text_name_;
-  std::string text_buffer_;
-  std::string text_temporary_;  // "" when written through
-  std::string text_target_;
+  HostTextChannel text_{view_};
 };
 
 }  // namespace vacant

@@ -3,22 +3,54 @@
 // runtime's text mode.
 #pragma once
 
-#include <array>
 #include <cstdint>
 #include <string>
 #include <string_view>
 
+#include "platform/handle_table.h"
 #include "platform/host_files.h"
 #include "platform/platform.h"
+#include "platform/text_channel.h"
 
 namespace vacant {
 
+// The text channel's primitives on Windows: names found through the DOS
+// view, paths as UTF-8 to the channel, Win32 errors.
+class HostTextChannel final : public TextChannel {
+ public:
+  explicit HostTextChannel(const DosView& view) : TextChannel("\\/"), view_(view) {}
+  ~HostTextChannel() override;
+
+ protected:
+  // An existing file must be replaceable (not read-only, not held open
+  // without delete shared) and keeps its hidden, system and archive
+  // attributes; a link or a directory is written through.
+  TextTarget Locate(std::string_view dos_name) override;
+  // Opened so that it may be deleted while open (a second Ctrl-C).
+  int CreateExclusive(const std::string& path, const TextTarget& old) override;
+  bool NameTaken(int error) const override;
+  int OpenThrough(const std::string& path) override;
+  int WriteSome(const char* bytes, size_t count, size_t& written) override;
+  int CloseFile() override;
+  void AbandonFile() noexcept override;
+  int RenameOver(const std::string& from, const std::string& to) override;
+  void Delete(const std::string& path) noexcept override;
+  void RemoveOnSignal(const std::string& path) noexcept override;
+  uint64_t ProcessId() const override;
+  RuntimeFailure Failure(int error, std::string_view action, const std::string& name) override;
+  int NoChannelError() const override;
+
+ private:
+  const DosView& view_;
+  void* file_ = nullptr;  // the Win32 handle of the open file
+};
+
 // The host's files behind DOS paths and DOS result codes, handles numbered
-// as host_files.h says.
+// as handle_table.h says.
 class HostDosFileSystem : public HostFileSystemBase {
  public:
   // Bytes the text channel gathers before it writes them out.
-  static constexpr size_t kTextBufferBytes = 64 * 1024;
+  static constexpr size_t kTextBufferBytes = TextChannel::kBufferBytes;
 
   HostDosFileSystem() = default;
   ~HostDosFileSystem() override;
@@ -49,28 +81,21 @@ class HostDosFileSystem : public HostFileSystemBase {
   // file; a link or a directory is written through (a directory fails).
   // Bytes go out as they are. Failure numbers as host_errors.h gives them;
   // writing with no channel open is failure 75.
-  void CreateText(std::string_view dos_name) override;
-  void WriteText(std::string_view bytes) override;
-  void CloseText() override;
+  void CreateText(std::string_view dos_name) override { text_.Create(dos_name); }
+  void WriteText(std::string_view bytes) override { text_.Write(bytes); }
+  void CloseText() override { text_.Close(); }
   // Closes the channel and deletes the temporary file; the old file stays.
-  void DiscardText() noexcept override;
+  void DiscardText() noexcept override { text_.Discard(); }
 
  private:
   struct OpenHandle {
     void* System = nullptr;  // the Win32 handle; nullptr when the slot is free
     int64_t Pointer = 0;
+    bool InUse() const { return System != nullptr; }
   };
-  OpenHandle* Find(int handle);
-  // Writes out the text buffer; on failure drops the channel and throws.
-  void FlushText();
-  [[noreturn]] void DropText(uint32_t error, std::string_view action);
 
-  std::array<OpenHandle, kMaxHandles> handles_{};
-  void* text_ = nullptr;
-  std::string text_name_;
-  std::string text_buffer_;
-  std::wstring text_temporary_;  // empty when written through
-  std::wstring text_target_;
+  HandleTable<OpenHandle> handles_;
+  HostTextChannel text_{view_};
 };
 
 }  // namespace vacant
