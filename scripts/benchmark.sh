@@ -3,11 +3,14 @@
 # meets. For each board (10,000, 100,000 and 1,000,000 records of 400 bytes,
 # 1,000,000 of 145 bytes; 0, 1,000 and 13,048 of them without a description):
 # "vacant /PATH > /dev/null" beside "cat ALLFILES.DAT > /dev/null" and the
-# ideal program (bench/ideal_scan.cc), medians of hyperfine's runs with a warm
-# cache. Then the system calls of the 100,000-record run (strace -c -f), its
-# peak memory beside an empty C++ program linked the same way, the same run
-# with 0.2 ms added to every pread (a network share, by strace's fault
-# injection), and the sort alone (Google Benchmark).
+# floor (bench/floor_scan.cc: read() in 1 MiB blocks, each record copied into
+# a buffer, the same selection), medians of hyperfine's runs with a warm
+# cache, as vacant/cat, vacant/floor and floor/cat. Then the system calls of
+# the 100,000-record run (strace -c -f), its peak memory beside an empty C++
+# program linked the same way, the same run with 0.2 ms added to every pread
+# (a network share, by strace's fault injection), the instructions per record
+# of the scan alone when valgrind is installed (callgrind, 1,000,000 records;
+# 100,000 with --quick), and the sort alone (Google Benchmark).
 #   scripts/benchmark.sh           everything (a few minutes)
 #   scripts/benchmark.sh --quick   the 10,000- and 100,000-record boards only
 # BENCH_DIR sets where the boards are written (default: a new folder in /tmp).
@@ -53,8 +56,8 @@ verdict() {  # VALUE LIMIT
 }
 
 echo
-printf "%-22s %9s %9s %9s %8s %8s  %s\n" "board (records x bytes," "vacant" "cat" "ideal" \
-  "v/cat" "v/ideal" "goal"
+printf "%-22s %9s %9s %9s %8s %8s %8s  %s\n" "board (records x bytes," "vacant" "cat" "floor" \
+  "v/cat" "v/floor" "f/cat" "goal"
 printf "%-22s %9s %9s %9s\n" " selected)" "ms" "ms" "ms"
 for shape in "${shapes[@]}"; do
   read -r records length <<< "$shape"
@@ -63,18 +66,18 @@ for shape in "${shapes[@]}"; do
     runs=20
     [ "$records" -ge 1000000 ] && runs=8
     (cd "$board" && hyperfine -N -i --warmup 2 --runs "$runs" --export-csv "$work/t.csv" \
-      "$program /PATH" "cat ALLFILES.DAT" "$bin/vacant_ideal_scan ALLFILES.DAT FILEAREA.DAT" \
+      "$program /PATH" "cat ALLFILES.DAT" "$bin/vacant_floor_scan ALLFILES.DAT FILEAREA.DAT" \
       > /dev/null 2>&1)
     v=$(median_ms "$work/t.csv" 1)
     c=$(median_ms "$work/t.csv" 2)
-    i=$(median_ms "$work/t.csv" 3)
+    f=$(median_ms "$work/t.csv" 3)
     goal=""
     if [ "$selected" = 13048 ] && [ "$length" = 400 ]; then
       [ "$records" = 100000 ] && goal="at most 2.0 x cat: $(verdict "$(ratio "$v" "$c")" 2.0)"
       [ "$records" = 1000000 ] && goal="at most 1.5 x cat: $(verdict "$(ratio "$v" "$c")" 1.5)"
     fi
-    printf "%-22s %9s %9s %9s %8s %8s  %s\n" "$records x $length, $selected" "$v" "$c" "$i" \
-      "$(ratio "$v" "$c")" "$(ratio "$v" "$i")" "$goal"
+    printf "%-22s %9s %9s %9s %8s %8s %8s  %s\n" "$records x $length, $selected" "$v" "$c" "$f" \
+      "$(ratio "$v" "$c")" "$(ratio "$v" "$f")" "$(ratio "$f" "$c")" "$goal"
   done
 done
 
@@ -102,6 +105,32 @@ traced=$(median_ms "$work/share.csv" 2)
 echo "Network share (0.2 ms added to each of the $preads preads), 100,000 records:" \
      "$share ms (under strace without the delay: $traced ms) - under 1,000 ms:" \
      "$(verdict "$share" 999.99)"
+
+# Instructions of the scan alone (the read loop, from the first record to the
+# last), counted by callgrind: one figure that moves with every change to the
+# per-record path, whatever the machine's speed.
+if command -v valgrind > /dev/null; then
+  counted=1000000
+  [ "${1:-}" = "--quick" ] && counted=100000
+  make_board "$counted" 400 13048
+  scan_instructions() {  # FUNCTION PROGRAM [ARGS...]: the instructions FUNCTION runs
+    local function="$1"
+    shift
+    (cd "$board" && valgrind --tool=callgrind --toggle-collect="$function" \
+      --callgrind-out-file="$work/callgrind.out" "$@" > /dev/null 2>&1) || true
+    awk '/^(summary|totals):/ { print $2; exit }' "$work/callgrind.out"
+  }
+  vi=$(scan_instructions '*ScanFileDatabase*' "$program" /PATH)
+  fi=$(scan_instructions '*ScanRecords*' "$bin/vacant_floor_scan" ALLFILES.DAT FILEAREA.DAT)
+  vr=$(awk -v i="$vi" -v n="$counted" 'BEGIN { printf "%.0f", i / n }')
+  fr=$(awk -v i="$fi" -v n="$counted" 'BEGIN { printf "%.0f", i / n }')
+  goal=""
+  [ "$counted" = 1000000 ] && goal=" - at most 200: $(verdict "$vr" 200)"
+  echo "Instructions per record in the scan, $counted records of 400 bytes (callgrind):" \
+       "vacant $vr, floor $fr$goal"
+else
+  echo "Instructions per record in the scan: not counted (valgrind is not installed)"
+fi
 
 echo
 "$bin/vacant_benchmark" --benchmark_filter=Sort --benchmark_repetitions=5 \

@@ -2,7 +2,9 @@
 # another folder, or on a higher floor. The floors, lowest first:
 #   platform  <-  dosfile, farstore  <-  run  <-  wildcat, output  <-  driver
 # Inside platform/, the shared files include neither a host folder (posix/,
-# windows/) nor the fake, except host.h, which picks the host.
+# windows/) nor the fake, except host.h, which picks the host. The test
+# doubles (platform/fake/, wildcat/board_writer) go into the test-support
+# library, so no file of the program includes them.
 #   cmake -DSOURCE_DIR=<repo> -P tests/check_floors.cmake
 set(floor_platform 0)
 set(floor_dosfile 1)
@@ -13,6 +15,7 @@ set(floor_output 3)
 set(floor_driver 4)
 
 file(GLOB_RECURSE sources RELATIVE "${SOURCE_DIR}/src" "${SOURCE_DIR}/src/*.h" "${SOURCE_DIR}/src/*.cc")
+set(test_doubles "^(platform/fake/|wildcat/board_writer\\.)")
 set(faults "")
 foreach(source ${sources})
   string(REGEX MATCH "^[^/]+" folder "${source}")
@@ -24,6 +27,9 @@ foreach(source ${sources})
   foreach(line ${lines})
     string(REGEX REPLACE "^#include \"([^\"]+)\".*" "\\1" included "${line}")
     string(REGEX MATCH "^[^/]+" target "${included}")
+    if(included MATCHES "${test_doubles}" AND NOT source MATCHES "${test_doubles}")
+      list(APPEND faults "${source}: includes ${included}, a test double")
+    endif()
     if(NOT DEFINED floor_${target})
       list(APPEND faults "${source}: includes ${included}, which is in no floor")
     elseif(target STREQUAL folder)

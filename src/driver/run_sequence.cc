@@ -11,8 +11,8 @@
 #include "output/writer.h"
 #include "platform/dos_path.h"
 #include "run/error_screens.h"
-#include "run/record_store.h"
 #include "run/screen_display.h"
+#include "run/store_reservation.h"
 #include "wildcat/data_files.h"
 #include "wildcat/scan.h"
 

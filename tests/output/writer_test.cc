@@ -6,7 +6,7 @@
 #include <map>
 
 #include "fake_board.h"
-#include "run/record_store.h"
+#include "run/store_reservation.h"
 
 namespace vacant::testing {
 namespace {

@@ -6,7 +6,7 @@
 
 #include "fake_board.h"
 #include "run/error_screens.h"
-#include "run/record_store.h"
+#include "run/store_reservation.h"
 #include "wildcat/data_files.h"
 
 namespace vacant::testing {

@@ -47,12 +47,6 @@ HostDosFileSystem::~HostDosFileSystem() {
     if (open.Fd >= 0) close(open.Fd);
 }
 
-HostDosFileSystem::OpenHandle* HostDosFileSystem::Find(int handle) {
-  const int index = handle - kFirstHandle;
-  if (index < 0 || index >= kMaxHandles || handles_[index].Fd < 0) return nullptr;
-  return &handles_[index];
-}
-
 int HostDosFileSystem::CurrentDirectory(int& drive, std::string& directory) {
   DosCurrent current = view_.Current();
   drive = current.Drive - 'A' + 1;
@@ -111,9 +105,8 @@ int HostDosFileSystem::OpenRead(std::string_view dos_path, int& handle) {
   struct stat kind {};
   if (stat(path.Path.c_str(), &kind) == 0 && !S_ISREG(kind.st_mode) && !S_ISDIR(kind.st_mode))
     return ECodeForErrno(EACCES);
-  auto free_slot = std::find_if(handles_.begin(), handles_.end(),
-                                [](const OpenHandle& open) { return open.Fd < 0; });
-  if (free_slot == handles_.end()) return kTooManyOpenFiles;
+  OpenHandle* free_slot = handles_.Free();
+  if (free_slot == nullptr) return kTooManyOpenFiles;
 
   // O_NONBLOCK only keeps the open from waiting for a writer of a FIFO.
   int fd = open(path.Path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
@@ -139,12 +132,12 @@ int HostDosFileSystem::OpenRead(std::string_view dos_path, int& handle) {
   // Only a regular file's short read means its end; without the memory every
   // read simply goes to the file.
   if (S_ISREG(info.st_mode)) free_slot->Window.reset(new (std::nothrow) uint8_t[kWindowBytes]);
-  handle = kFirstHandle + static_cast<int>(free_slot - handles_.begin());
+  handle = handles_.HandleOf(*free_slot);
   return 0;
 }
 
 int HostDosFileSystem::CloseHandle(int handle) {
-  OpenHandle* open = Find(handle);
+  OpenHandle* open = handles_.Find(handle);
   if (open == nullptr) return kInvalidHandle;
   const int fd = open->Fd;
   *open = OpenHandle{};
@@ -154,7 +147,7 @@ int HostDosFileSystem::CloseHandle(int handle) {
 }
 
 int HostDosFileSystem::FileSize(int handle, int64_t& size) {
-  OpenHandle* open = Find(handle);
+  OpenHandle* open = handles_.Find(handle);
   if (open == nullptr) return kInvalidHandle;
   // A window that met the end of the file knows its size as the file had it
   // then, no older than the bytes the window serves.
@@ -195,7 +188,7 @@ bool HostDosFileSystem::Refill(OpenHandle& open, int64_t position) {
 
 int HostDosFileSystem::ReadAt(int handle, int64_t position, uint8_t* buffer, uint32_t count,
                               uint32_t& got) {
-  OpenHandle* open = Find(handle);
+  OpenHandle* open = handles_.Find(handle);
   if (open == nullptr) return kInvalidHandle;
   const int64_t at = position < 0 ? open->Pointer : position;
   auto held = [&] {
@@ -222,83 +215,83 @@ int HostDosFileSystem::ReadAt(int handle, int64_t position, uint8_t* buffer, uin
   return 0;
 }
 
-void HostDosFileSystem::CreateText(std::string_view dos_name) {
-  if (text_fd_ >= 0) CloseText();
-  const std::string name(BeforeNul(dos_name));
+HostTextChannel::~HostTextChannel() { Discard(); }
+
+TextTarget HostTextChannel::Locate(std::string_view dos_name) {
+  const std::string name(dos_name);
   HostPath path = view_.Resolve(name);
   const bool to_create = path.Error == ENOENT && path.Part == PathPart::kLast;
   if (path.Error != 0 && !to_create)
     throw RuntimeFailure{FailureForErrno(path.Error, path.Part),
                          FailureDetail("create", path.Path.empty() ? name : path.Path, path.Error)};
+  TextTarget target;
+  target.Path = path.Path;
+  if (to_create) return target;
   struct stat old {};
-  const bool old_regular =
-      !to_create && lstat(path.Path.c_str(), &old) == 0 && S_ISREG(old.st_mode);
-  text_name_ = path.Path;  // failures name the host's file
-  text_buffer_.clear();
-  text_temporary_.clear();
-  if (!to_create && !old_regular) {
-    // A link or another kind of entry is written through, as it stands.
-    int fd = open(path.Path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOCTTY, 0644);
-    if (fd < 0) {
-      const int error_number = errno;
-      throw RuntimeFailure{FailureForErrno(error_number),
-                           FailureDetail("create", path.Path, error_number)};
-    }
-    text_fd_ = fd;
-    return;
+  if (lstat(path.Path.c_str(), &old) == 0 && S_ISREG(old.st_mode)) {
+    target.What = TextTarget::Kind::kFile;
+    target.Keep = old.st_mode & 07777;
+  } else {
+    target.What = TextTarget::Kind::kThrough;
   }
-  // The new file grows under a name of its own beside the old one and takes
-  // the old one's place only when complete.
-  const size_t slash = path.Path.find_last_of('/');
-  const std::string directory = slash == std::string::npos ? "." : path.Path.substr(0, slash + 1);
-  int fd = -1;
-  int error_number = EEXIST;
-  for (int attempt = 0; fd < 0 && error_number == EEXIST && attempt < 100; ++attempt) {
-    text_temporary_ = directory + "." + LastName(path.Path) + "." + std::to_string(getpid()) + "-" +
-                      std::to_string(attempt) + ".tmp";
-    fd = open(text_temporary_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0644);
-    error_number = fd < 0 ? errno : 0;
-  }
-  if (fd < 0) {
-    text_temporary_.clear();
-    throw RuntimeFailure{FailureForErrno(error_number),
-                         FailureDetail("create", path.Path, error_number)};
-  }
-  if (old_regular) (void)fchmod(fd, old.st_mode & 07777);
-  text_fd_ = fd;
-  text_target_ = path.Path;
-  SetSignalUnlink(text_temporary_.c_str());
+  return target;
 }
 
-void HostDosFileSystem::WriteText(std::string_view bytes) {
-  if (text_fd_ < 0) throw RuntimeFailure{FailureForErrno(EBADF), "write: no text file is open"};
-  text_buffer_.append(bytes);
-  if (text_buffer_.size() >= kTextBufferBytes) FlushText();
+int HostTextChannel::CreateExclusive(const std::string& path, const TextTarget& old) {
+  fd_ = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0644);
+  if (fd_ < 0) return errno;
+  if (old.What == TextTarget::Kind::kFile) (void)fchmod(fd_, static_cast<mode_t>(old.Keep));
+  return 0;
 }
 
-void HostDosFileSystem::CloseText() {
-  if (text_fd_ < 0) return;
-  FlushText();
-  const int fd = text_fd_;
-  text_fd_ = -1;
-  if (close(fd) != 0 && errno != EINTR) DropText(errno, "close");
-  if (!text_temporary_.empty()) {
-    if (rename(text_temporary_.c_str(), text_target_.c_str()) != 0) DropText(errno, "replace");
-    text_temporary_.clear();
-    SetSignalUnlink(nullptr);
-  }
+bool HostTextChannel::NameTaken(int error) const { return error == EEXIST; }
+
+int HostTextChannel::OpenThrough(const std::string& path) {
+  fd_ = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOCTTY, 0644);
+  return fd_ < 0 ? errno : 0;
 }
 
-void HostDosFileSystem::DiscardText() noexcept {
-  if (text_fd_ >= 0) close(text_fd_);
-  text_fd_ = -1;
-  text_buffer_.clear();
-  if (!text_temporary_.empty()) {
-    unlink(text_temporary_.c_str());
-    text_temporary_.clear();
-    SetSignalUnlink(nullptr);
-  }
+int HostTextChannel::WriteSome(const char* bytes, size_t count, size_t& written) {
+  ssize_t result;
+  do {
+    result = write(fd_, bytes, count);
+  } while (result < 0 && errno == EINTR);
+  if (result < 0) return errno;
+  written = static_cast<size_t>(result);
+  return 0;
 }
+
+int HostTextChannel::CloseFile() {
+  const int fd = fd_;
+  fd_ = -1;
+  // The descriptor is gone even when close reports an error; EINTR is no failure.
+  if (close(fd) != 0 && errno != EINTR) return errno;
+  return 0;
+}
+
+void HostTextChannel::AbandonFile() noexcept {
+  if (fd_ >= 0) close(fd_);
+  fd_ = -1;
+}
+
+int HostTextChannel::RenameOver(const std::string& from, const std::string& to) {
+  return rename(from.c_str(), to.c_str()) != 0 ? errno : 0;
+}
+
+void HostTextChannel::Delete(const std::string& path) noexcept { unlink(path.c_str()); }
+
+void HostTextChannel::RemoveOnSignal(const std::string& path) noexcept {
+  SetSignalUnlink(path.empty() ? nullptr : path.c_str());
+}
+
+uint64_t HostTextChannel::ProcessId() const { return static_cast<uint64_t>(getpid()); }
+
+RuntimeFailure HostTextChannel::Failure(int error, std::string_view action,
+                                        const std::string& name) {
+  return RuntimeFailure{FailureForErrno(error), FailureDetail(action, name, error)};
+}
+
+int HostTextChannel::NoChannelError() const { return EBADF; }
 
 std::string HostDosFileSystem::HostTerms(std::string_view dos_path) {
   const std::string path(BeforeNul(dos_path));
@@ -322,24 +315,5 @@ std::string HostDosFileSystem::HostTerms(std::string_view dos_path) {
 }
 
 std::string HostDosFileSystem::ResultText(int result) { return DescribeECode(result); }
-
-void HostDosFileSystem::FlushText() {
-  size_t done = 0;
-  while (done < text_buffer_.size()) {
-    ssize_t written = write(text_fd_, text_buffer_.data() + done, text_buffer_.size() - done);
-    if (written < 0) {
-      if (errno == EINTR) continue;
-      DropText(errno, "write");
-    }
-    done += static_cast<size_t>(written);
-  }
-  text_buffer_.clear();
-}
-
-void HostDosFileSystem::DropText(int error_number, std::string_view action) {
-  DiscardText();
-  throw RuntimeFailure{FailureForErrno(error_number),
-                       FailureDetail(action, text_name_, error_number)};
-}
 
 }  // namespace vacant

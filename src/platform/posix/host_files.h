@@ -2,16 +2,46 @@
 // codes, and the text file channel, on a POSIX host.
 #pragma once
 
-#include <array>
 #include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
 
+#include "platform/handle_table.h"
 #include "platform/platform.h"
 #include "platform/posix/dos_view.h"
+#include "platform/text_channel.h"
 
 namespace vacant {
+
+// The text channel's primitives on a POSIX host: names found through the
+// DOS view, errno for errors.
+class HostTextChannel final : public TextChannel {
+ public:
+  explicit HostTextChannel(const DosView& view) : TextChannel("/"), view_(view) {}
+  ~HostTextChannel() override;
+
+ protected:
+  // An existing regular file is replaced, keeping its mode; a missing last
+  // component is made; anything else is written through.
+  TextTarget Locate(std::string_view dos_name) override;
+  int CreateExclusive(const std::string& path, const TextTarget& old) override;
+  bool NameTaken(int error) const override;
+  int OpenThrough(const std::string& path) override;
+  int WriteSome(const char* bytes, size_t count, size_t& written) override;
+  int CloseFile() override;
+  void AbandonFile() noexcept override;
+  int RenameOver(const std::string& from, const std::string& to) override;
+  void Delete(const std::string& path) noexcept override;
+  void RemoveOnSignal(const std::string& path) noexcept override;
+  uint64_t ProcessId() const override;
+  RuntimeFailure Failure(int error, std::string_view action, const std::string& name) override;
+  int NoChannelError() const override;
+
+ private:
+  const DosView& view_;
+  int fd_ = -1;
+};
 
 // The host's files behind DOS paths and DOS result codes. Handles are 5 and
 // up (0 is never given out), at most kMaxHandles open at once.
@@ -28,13 +58,13 @@ namespace vacant {
 // rewrites a file's bytes is seen at the latest kWindowBytes further on.
 class HostDosFileSystem : public DosFileSystem {
  public:
-  static constexpr int kFirstHandle = 5;
-  static constexpr int kMaxHandles = 20;
+  static constexpr int kFirstHandle = kFirstDosHandle;
+  static constexpr int kMaxHandles = kMaxDosHandles;
   // Bytes a window holds: 128 KiB reads ALLFILES.DAT in a few hundred calls,
   // holds 432 areas of FILEAREA.DAT, and keeps the run's memory small.
   static constexpr uint32_t kWindowBytes = 128 * 1024;
   // Bytes the text channel gathers before it writes them out.
-  static constexpr size_t kTextBufferBytes = 64 * 1024;
+  static constexpr size_t kTextBufferBytes = TextChannel::kBufferBytes;
 
   // The drive map is read from the environment now (see dos_view.h).
   HostDosFileSystem() = default;
@@ -65,11 +95,11 @@ class HostDosFileSystem : public DosFileSystem {
   // a failed or interrupted run leaves the old file; a link or another kind
   // of entry is written through. Failure numbers as host_errors.h gives
   // them; writing with no channel open is failure 75.
-  void CreateText(std::string_view dos_name) override;
-  void WriteText(std::string_view bytes) override;
-  void CloseText() override;
+  void CreateText(std::string_view dos_name) override { text_.Create(dos_name); }
+  void WriteText(std::string_view bytes) override { text_.Write(bytes); }
+  void CloseText() override { text_.Close(); }
   // Closes the channel and removes the temporary file; the old file stays.
-  void DiscardText() noexcept override;
+  void DiscardText() noexcept override { text_.Discard(); }
 
   // The host path a DOS path leads to, or why it leads nowhere: the errno
   // text and the path tried, an unmapped drive's variable, and the setting
@@ -94,23 +124,16 @@ class HostDosFileSystem : public DosFileSystem {
     uint32_t WindowLength = 0;
     bool WindowHoldsEnd = false;  // the refill met the end of the file
     int64_t SizeSeen = 0;         // at the open or the last refill that met the end
+    bool InUse() const { return Fd >= 0; }
   };
-  OpenHandle* Find(int handle);
   // Reads from the file into the window, from position or, for a file that
   // fits in it (FILEAREA.DAT), from its start; false leaves it empty.
   bool Refill(OpenHandle& open, int64_t position);
-  // Writes out the text buffer; on failure drops the channel and throws.
-  void FlushText();
-  [[noreturn]] void DropText(int error_number, std::string_view action);
 
   DosView view_;
-  std::array<OpenHandle, kMaxHandles> handles_{};
+  HandleTable<OpenHandle> handles_;
   uint64_t opened_ = 0;
-  int text_fd_ = -1;
-  std::string text_name_;
-  std::string text_buffer_;
-  std::string text_temporary_;  // "" when written through
-  std::string text_target_;
+  HostTextChannel text_{view_};
 };
 
 }  // namespace vacant

@@ -26,10 +26,6 @@ std::string FailureDetail(std::string_view action, std::string_view name, uint32
   return std::string(action) + " " + std::string(name) + ": " + Win32Text(error);
 }
 
-std::string FailureDetail(std::string_view action, const std::wstring& path, uint32_t error) {
-  return FailureDetail(action, WideToUtf8(path), error);
-}
-
 std::string_view BeforeNul(std::string_view text) { return text.substr(0, text.find('\0')); }
 
 bool IsDirectory(const std::wstring& path) {
@@ -59,12 +55,6 @@ HostDosFileSystem::~HostDosFileSystem() {
   DiscardText();
   for (OpenHandle& open : handles_)
     if (open.System != nullptr) ::CloseHandle(open.System);
-}
-
-HostDosFileSystem::OpenHandle* HostDosFileSystem::Find(int handle) {
-  const int index = handle - kFirstHandle;
-  if (index < 0 || index >= kMaxHandles || handles_[index].System == nullptr) return nullptr;
-  return &handles_[index];
 }
 
 int HostDosFileSystem::CurrentDirectory(int& drive, std::string& directory) {
@@ -111,9 +101,8 @@ int HostDosFileSystem::OpenRead(std::string_view dos_path, int& handle) {
 int HostDosFileSystem::OpenWithMode(std::string_view dos_path, uint8_t mode, int& handle) {
   HostPath path = view_.Resolve(dos_path);
   if (path.Error != 0) return ECodeForWin32(path.Error);
-  auto free_slot = std::find_if(handles_.begin(), handles_.end(),
-                                [](const OpenHandle& open) { return open.System == nullptr; });
-  if (free_slot == handles_.end()) return kTooManyOpenFiles;
+  OpenHandle* free_slot = handles_.Free();
+  if (free_slot == nullptr) return kTooManyOpenFiles;
 
   const DWORD sharing = (mode & 0x70) == kDenyNone
                             ? FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE
@@ -127,12 +116,12 @@ int HostDosFileSystem::OpenWithMode(std::string_view dos_path, uint8_t mode, int
     return ECodeForWin32(ERROR_ACCESS_DENIED);
   }
   *free_slot = OpenHandle{file, 0};
-  handle = kFirstHandle + static_cast<int>(free_slot - handles_.begin());
+  handle = handles_.HandleOf(*free_slot);
   return 0;
 }
 
 int HostDosFileSystem::CloseHandle(int handle) {
-  OpenHandle* open = Find(handle);
+  OpenHandle* open = handles_.Find(handle);
   if (open == nullptr) return kInvalidHandle;
   HANDLE file = open->System;
   *open = OpenHandle{};
@@ -141,7 +130,7 @@ int HostDosFileSystem::CloseHandle(int handle) {
 }
 
 int HostDosFileSystem::FileSize(int handle, int64_t& size) {
-  OpenHandle* open = Find(handle);
+  OpenHandle* open = handles_.Find(handle);
   if (open == nullptr) return kInvalidHandle;
   LARGE_INTEGER bytes{};
   if (!GetFileSizeEx(open->System, &bytes)) return ECodeForWin32(GetLastError());
@@ -152,7 +141,7 @@ int HostDosFileSystem::FileSize(int handle, int64_t& size) {
 
 int HostDosFileSystem::ReadAt(int handle, int64_t position, uint8_t* buffer, uint32_t count,
                               uint32_t& got) {
-  OpenHandle* open = Find(handle);
+  OpenHandle* open = handles_.Find(handle);
   if (open == nullptr) return kInvalidHandle;
   const int64_t at = position < 0 ? open->Pointer : position;
   // The offset goes with the read, so no separate seek can fail in between.
@@ -170,108 +159,111 @@ int HostDosFileSystem::ReadAt(int handle, int64_t position, uint8_t* buffer, uin
   return 0;
 }
 
-void HostDosFileSystem::CreateText(std::string_view dos_name) {
-  if (text_ != nullptr) CloseText();
-  const std::string name(BeforeNul(dos_name));
+HostTextChannel::~HostTextChannel() { Discard(); }
+
+TextTarget HostTextChannel::Locate(std::string_view dos_name) {
+  const std::string name(dos_name);
   HostPath path = view_.Resolve(name);
   if (path.Error != 0)
     throw RuntimeFailure{FailureForWin32(path.Error), FailureDetail("create", name, path.Error)};
-  text_name_ = WideToUtf8(path.Path);  // failures name the host's file
-  text_buffer_.clear();
-  text_temporary_.clear();
-  text_target_.clear();
-  auto refuse = [&](DWORD error) {
-    throw RuntimeFailure{FailureForWin32(error, IsDirectory(path.Path)),
-                         FailureDetail("create", path.Path, error)};
-  };
+  TextTarget target;
+  target.Path = WideToUtf8(path.Path);
   const DWORD old = GetFileAttributesW(path.Path.c_str());
-  if (old != INVALID_FILE_ATTRIBUTES &&
-      (old & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT))) {
-    // A link is written through, as it stands; a directory fails here.
-    HANDLE file = CreateFileW(path.Path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr,
-                              OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file == INVALID_HANDLE_VALUE) refuse(GetLastError());
-    if (!SetEndOfFile(file)) {
-      const DWORD error = GetLastError();
-      ::CloseHandle(file);
-      refuse(error);
-    }
-    text_ = file;
-    return;
+  if (old == INVALID_FILE_ATTRIBUTES) {
+    target.Keep = FILE_ATTRIBUTE_NORMAL;
+    return target;
   }
-  if (old != INVALID_FILE_ATTRIBUTES) {
-    // The old file must be replaceable, or the run would fail only at the
-    // end: read-only, or held open by a program that shares no delete.
-    if (old & FILE_ATTRIBUTE_READONLY) refuse(ERROR_ACCESS_DENIED);
-    HANDLE probe = CreateFileW(path.Path.c_str(), DELETE,
-                               FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                               OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (probe == INVALID_HANDLE_VALUE) refuse(GetLastError());
-    ::CloseHandle(probe);
+  if (old & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) {
+    target.What = TextTarget::Kind::kThrough;
+    return target;
   }
-  // The new file grows under a name of its own beside the old one and takes
-  // the old one's place only when complete. Sharing delete lets a second
-  // Ctrl-C delete it while it is still open.
-  const size_t slash = path.Path.find_last_of(L"\\/");
-  const std::wstring directory =
-      slash == std::wstring::npos ? std::wstring() : path.Path.substr(0, slash + 1);
-  const std::wstring last = slash == std::wstring::npos ? path.Path : path.Path.substr(slash + 1);
-  const DWORD keep =
-      old == INVALID_FILE_ATTRIBUTES
-          ? FILE_ATTRIBUTE_NORMAL
-          : (old & (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_ARCHIVE)) |
+  // The old file must be replaceable, or the run would fail only at the
+  // end: read-only, or held open by a program that shares no delete.
+  if (old & FILE_ATTRIBUTE_READONLY) throw Failure(ERROR_ACCESS_DENIED, "create", target.Path);
+  HANDLE probe =
+      CreateFileW(path.Path.c_str(), DELETE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                  nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (probe == INVALID_HANDLE_VALUE) throw Failure(GetLastError(), "create", target.Path);
+  ::CloseHandle(probe);
+  target.What = TextTarget::Kind::kFile;
+  target.Keep = (old & (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_ARCHIVE)) |
                 FILE_ATTRIBUTE_NORMAL;
-  HANDLE file = INVALID_HANDLE_VALUE;
-  DWORD error = ERROR_FILE_EXISTS;
-  for (int attempt = 0; file == INVALID_HANDLE_VALUE && attempt < 100 &&
-                        (error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS);
-       ++attempt) {
-    text_temporary_ = directory + L"." + last + L"." + std::to_wstring(GetCurrentProcessId()) +
-                      L"-" + std::to_wstring(attempt) + L".tmp";
-    file = CreateFileW(text_temporary_.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_DELETE,
-                       nullptr, CREATE_NEW, keep, nullptr);
-    error = file == INVALID_HANDLE_VALUE ? GetLastError() : 0;
-  }
-  if (file == INVALID_HANDLE_VALUE) {
-    text_temporary_.clear();
-    refuse(error);
-  }
-  text_ = file;
-  text_target_ = path.Path;
-  SetSignalDelete(text_temporary_.c_str());
+  return target;
 }
 
-void HostDosFileSystem::WriteText(std::string_view bytes) {
-  if (text_ == nullptr)
-    throw RuntimeFailure{FailureForWin32(ERROR_INVALID_HANDLE), "write: no text file is open"};
-  text_buffer_.append(bytes);
-  if (text_buffer_.size() >= kTextBufferBytes) FlushText();
+int HostTextChannel::CreateExclusive(const std::string& path, const TextTarget& old) {
+  // Sharing delete lets a second Ctrl-C delete it while it is still open.
+  HANDLE file =
+      CreateFileW(Utf8ToWide(path).c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_DELETE,
+                  nullptr, CREATE_NEW, old.Keep, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return static_cast<int>(GetLastError());
+  file_ = file;
+  return 0;
 }
 
-void HostDosFileSystem::CloseText() {
-  if (text_ == nullptr) return;
-  FlushText();
-  HANDLE file = text_;
-  text_ = nullptr;
-  if (!::CloseHandle(file)) DropText(GetLastError(), "close");
-  if (!text_temporary_.empty()) {
-    if (!MoveFileExW(text_temporary_.c_str(), text_target_.c_str(), MOVEFILE_REPLACE_EXISTING))
-      DropText(GetLastError(), "replace");
-    text_temporary_.clear();
-    SetSignalDelete(nullptr);
-  }
+bool HostTextChannel::NameTaken(int error) const {
+  return error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS;
 }
 
-void HostDosFileSystem::DiscardText() noexcept {
-  if (text_ != nullptr) ::CloseHandle(text_);
-  text_ = nullptr;
-  text_buffer_.clear();
-  if (!text_temporary_.empty()) {
-    DeleteFileW(text_temporary_.c_str());
-    text_temporary_.clear();
-    SetSignalDelete(nullptr);
+int HostTextChannel::OpenThrough(const std::string& path) {
+  // A link is written through, as it stands; a directory fails here.
+  HANDLE file = CreateFileW(Utf8ToWide(path).c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr,
+                            OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return static_cast<int>(GetLastError());
+  if (!SetEndOfFile(file)) {
+    const DWORD error = GetLastError();
+    ::CloseHandle(file);
+    return static_cast<int>(error);
   }
+  file_ = file;
+  return 0;
 }
+
+int HostTextChannel::WriteSome(const char* bytes, size_t count, size_t& written) {
+  const DWORD chunk = static_cast<DWORD>(std::min<size_t>(count, 1 << 20));
+  DWORD done = 0;
+  if (!WriteFile(file_, bytes, chunk, &done, nullptr)) return static_cast<int>(GetLastError());
+  if (done == 0) return ERROR_DISK_FULL;
+  written = done;
+  return 0;
+}
+
+int HostTextChannel::CloseFile() {
+  HANDLE file = file_;
+  file_ = nullptr;
+  return ::CloseHandle(file) ? 0 : static_cast<int>(GetLastError());
+}
+
+void HostTextChannel::AbandonFile() noexcept {
+  if (file_ != nullptr) ::CloseHandle(file_);
+  file_ = nullptr;
+}
+
+int HostTextChannel::RenameOver(const std::string& from, const std::string& to) {
+  return MoveFileExW(Utf8ToWide(from).c_str(), Utf8ToWide(to).c_str(), MOVEFILE_REPLACE_EXISTING)
+             ? 0
+             : static_cast<int>(GetLastError());
+}
+
+void HostTextChannel::Delete(const std::string& path) noexcept {
+  DeleteFileW(Utf8ToWide(path).c_str());
+}
+
+void HostTextChannel::RemoveOnSignal(const std::string& path) noexcept {
+  SetSignalDelete(path.empty() ? nullptr : Utf8ToWide(path).c_str());
+}
+
+uint64_t HostTextChannel::ProcessId() const { return GetCurrentProcessId(); }
+
+RuntimeFailure HostTextChannel::Failure(int error, std::string_view action,
+                                        const std::string& name) {
+  // A create that meets a directory is an access failure of the path.
+  const bool on_directory = action == "create" && IsDirectory(Utf8ToWide(name));
+  return RuntimeFailure{FailureForWin32(static_cast<uint32_t>(error), on_directory),
+                        FailureDetail(action, name, static_cast<uint32_t>(error))};
+}
+
+int HostTextChannel::NoChannelError() const { return ERROR_INVALID_HANDLE; }
 
 std::string HostDosFileSystem::HostTerms(std::string_view dos_path) {
   const std::string path(BeforeNul(dos_path));
@@ -299,23 +291,5 @@ std::string HostDosFileSystem::HostTerms(std::string_view dos_path) {
 }
 
 std::string HostDosFileSystem::ResultText(int result) { return DescribeECode(result); }
-
-void HostDosFileSystem::FlushText() {
-  size_t done = 0;
-  while (done < text_buffer_.size()) {
-    const DWORD chunk = static_cast<DWORD>(std::min<size_t>(text_buffer_.size() - done, 1 << 20));
-    DWORD written = 0;
-    if (!WriteFile(text_, text_buffer_.data() + done, chunk, &written, nullptr))
-      DropText(GetLastError(), "write");
-    if (written == 0) DropText(ERROR_DISK_FULL, "write");
-    done += written;
-  }
-  text_buffer_.clear();
-}
-
-void HostDosFileSystem::DropText(uint32_t error, std::string_view action) {
-  DiscardText();
-  throw RuntimeFailure{FailureForWin32(error), FailureDetail(action, text_name_, error)};
-}
 
 }  // namespace vacant

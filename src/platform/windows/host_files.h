@@ -3,24 +3,56 @@
 // runtime's text mode.
 #pragma once
 
-#include <array>
 #include <cstdint>
 #include <string>
 #include <string_view>
 
+#include "platform/handle_table.h"
 #include "platform/platform.h"
+#include "platform/text_channel.h"
 #include "platform/windows/dos_view.h"
 
 namespace vacant {
+
+// The text channel's primitives on Windows: names found through the DOS
+// view, paths as UTF-8 to the channel, Win32 errors.
+class HostTextChannel final : public TextChannel {
+ public:
+  explicit HostTextChannel(const DosView& view) : TextChannel("\\/"), view_(view) {}
+  ~HostTextChannel() override;
+
+ protected:
+  // An existing file must be replaceable (not read-only, not held open
+  // without delete shared) and keeps its hidden, system and archive
+  // attributes; a link or a directory is written through.
+  TextTarget Locate(std::string_view dos_name) override;
+  // Opened so that it may be deleted while open (a second Ctrl-C).
+  int CreateExclusive(const std::string& path, const TextTarget& old) override;
+  bool NameTaken(int error) const override;
+  int OpenThrough(const std::string& path) override;
+  int WriteSome(const char* bytes, size_t count, size_t& written) override;
+  int CloseFile() override;
+  void AbandonFile() noexcept override;
+  int RenameOver(const std::string& from, const std::string& to) override;
+  void Delete(const std::string& path) noexcept override;
+  void RemoveOnSignal(const std::string& path) noexcept override;
+  uint64_t ProcessId() const override;
+  RuntimeFailure Failure(int error, std::string_view action, const std::string& name) override;
+  int NoChannelError() const override;
+
+ private:
+  const DosView& view_;
+  void* file_ = nullptr;  // the Win32 handle of the open file
+};
 
 // The host's files behind DOS paths and DOS result codes. Handles are 5 and
 // up (0 is never given out), at most kMaxHandles open at once.
 class HostDosFileSystem : public DosFileSystem {
  public:
-  static constexpr int kFirstHandle = 5;
-  static constexpr int kMaxHandles = 20;
+  static constexpr int kFirstHandle = kFirstDosHandle;
+  static constexpr int kMaxHandles = kMaxDosHandles;
   // Bytes the text channel gathers before it writes them out.
-  static constexpr size_t kTextBufferBytes = 64 * 1024;
+  static constexpr size_t kTextBufferBytes = TextChannel::kBufferBytes;
 
   // The drive map is read from the environment now (see dos_view.h).
   HostDosFileSystem() = default;
@@ -59,11 +91,11 @@ class HostDosFileSystem : public DosFileSystem {
   // file; a link or a directory is written through (a directory fails).
   // Bytes go out as they are. Failure numbers as host_errors.h gives them;
   // writing with no channel open is failure 75.
-  void CreateText(std::string_view dos_name) override;
-  void WriteText(std::string_view bytes) override;
-  void CloseText() override;
+  void CreateText(std::string_view dos_name) override { text_.Create(dos_name); }
+  void WriteText(std::string_view bytes) override { text_.Write(bytes); }
+  void CloseText() override { text_.Close(); }
   // Closes the channel and deletes the temporary file; the old file stays.
-  void DiscardText() noexcept override;
+  void DiscardText() noexcept override { text_.Discard(); }
 
   // The host path a DOS path leads to, or why it leads nowhere: the
   // system's words and the path tried, an unmapped drive's variable, and the
@@ -80,19 +112,12 @@ class HostDosFileSystem : public DosFileSystem {
   struct OpenHandle {
     void* System = nullptr;  // the Win32 handle; nullptr when the slot is free
     int64_t Pointer = 0;
+    bool InUse() const { return System != nullptr; }
   };
-  OpenHandle* Find(int handle);
-  // Writes out the text buffer; on failure drops the channel and throws.
-  void FlushText();
-  [[noreturn]] void DropText(uint32_t error, std::string_view action);
 
   DosView view_;
-  std::array<OpenHandle, kMaxHandles> handles_{};
-  void* text_ = nullptr;
-  std::string text_name_;
-  std::string text_buffer_;
-  std::wstring text_temporary_;  // empty when written through
-  std::wstring text_target_;
+  HandleTable<OpenHandle> handles_;
+  HostTextChannel text_{view_};
 };
 
 }  // namespace vacant

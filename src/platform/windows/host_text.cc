@@ -73,6 +73,30 @@ std::string WideToUtf8(std::wstring_view text) {
   return out;
 }
 
+std::wstring Utf8ToWide(std::string_view text) {
+  std::wstring out;
+  out.reserve(text.size());
+  for (size_t k = 0; k < text.size();) {
+    const auto lead = static_cast<uint8_t>(text[k]);
+    const int length = lead < 0x80 ? 1 : lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 0;
+    if (length == 0 || k + static_cast<size_t>(length) > text.size()) {
+      out += L'\uFFFD';
+      ++k;
+      continue;
+    }
+    char32_t cp = length == 1 ? lead : lead & (0x7F >> length);
+    for (int j = 1; j < length; ++j) cp = (cp << 6) | (static_cast<uint8_t>(text[k + j]) & 0x3F);
+    k += static_cast<size_t>(length);
+    if (cp >= 0x10000) {
+      out += static_cast<wchar_t>(0xD800 + ((cp - 0x10000) >> 10));
+      out += static_cast<wchar_t>(0xDC00 + ((cp - 0x10000) & 0x3FF));
+    } else {
+      out += static_cast<wchar_t>(cp);
+    }
+  }
+  return out;
+}
+
 std::optional<std::wstring> EnvironmentWide(std::string_view name) {
   const std::wstring wide_name = DosToWide(name);
   DWORD needed = GetEnvironmentVariableW(wide_name.c_str(), nullptr, 0);

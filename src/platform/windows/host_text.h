@@ -13,8 +13,11 @@ namespace vacant {
 std::wstring DosToWide(std::string_view bytes);
 // The reverse; a character code page 437 lacks becomes '?'.
 std::string WideToDos(std::wstring_view text);
-// UTF-8, for messages on standard error.
+// UTF-8, for messages on standard error. A lone surrogate is written as
+// its own three bytes, so Utf8ToWide gives the text back exactly.
 std::string WideToUtf8(std::wstring_view text);
+// The reverse of WideToUtf8; a byte that starts no sequence becomes U+FFFD.
+std::wstring Utf8ToWide(std::string_view text);
 
 // An environment variable's value as the system holds it; nothing when unset.
 std::optional<std::wstring> EnvironmentWide(std::string_view name);

@@ -1,4 +1,4 @@
-#include "run/record_store.h"
+#include "run/store_reservation.h"
 
 #include <cstdint>
 

@@ -1,4 +1,5 @@
-// Sizing and reserving store 1 from the run-time's far-memory pool.
+// The store's reservation: sizing store 1 from the run-time's far-memory pool
+// and reserving it. The store itself is farstore/store.h.
 #pragma once
 
 #include "run/run_state.h"
