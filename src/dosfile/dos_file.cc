@@ -74,8 +74,13 @@ void LocateFile(Platform& host, const std::string& FileSpec, int16_t Attribute,
   while (true) {
     size_t end = rest.find(separator);
     std::string_view entry = rest.substr(0, end);
-    if (entry.empty()) return;
     rest = end == std::string_view::npos ? std::string_view() : rest.substr(end + 1);
+    // Hosts write ";;" and "::" freely; an empty entry names no folder of its
+    // own (the current one was searched first), so the search goes on.
+    if (entry.empty()) {
+      if (end == std::string_view::npos) return;
+      continue;
+    }
     const std::string directory = files.PathEntryToDos(entry);
     std::string candidate = directory;
     if (candidate.empty() || candidate.back() != '\\') candidate += '\\';

@@ -203,7 +203,9 @@ TEST(EndToEnd, StoreFilledByTextStillWritesTheBatchFile) {
   const std::vector<std::string> lines = SplitLines(ReadFile(board + "/VACANT.BAT"));
   ASSERT_EQ(lines.size(), static_cast<size_t>(stored) + 1);
   EXPECT_EQ(lines[1], "INSCRIBE C:\\WC30\\FILES\\GAMES\\F0000001.ZIP\r");
-  EXPECT_NE(run.Stderr.find("vacant: the store filled at " + std::to_string(stored) + " files"),
+  EXPECT_NE(run.Stderr.find("vacant: the store filled: " + std::to_string(stored / 1000) + "," +
+                            std::to_string(stored % 1000 + 1000).substr(1) +
+                            " of 14,000 listed in VACANT.BAT"),
             std::string::npos)
       << run.Stderr;
 }
