@@ -44,7 +44,7 @@ struct TextTarget {
 
 class TextChannel {
  public:
-  // Bytes gathered before they are written out.
+  // Bytes gathered before they are written out; the buffer never holds more.
   static constexpr size_t kBufferBytes = 64 * 1024;
 
   // separators: the characters that end a folder in a host path.
@@ -126,6 +126,8 @@ class TextChannel {
 
  private:
   void Flush();
+  // Writes bytes to the file; a failure drops the channel and throws.
+  void WriteOut(std::string_view bytes);
   void RemoveStaleTemporaries(const std::string& target);
   // The folder of a host path, with its final separator ("" for none).
   std::string FolderOf(const std::string& path) const;

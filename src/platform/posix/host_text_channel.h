@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/posix/dos_view.h"
+#include "platform/dos_view.h"
 #include "platform/text_channel.h"
 
 namespace vacant {

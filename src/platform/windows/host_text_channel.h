@@ -6,8 +6,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/dos_view.h"
 #include "platform/text_channel.h"
-#include "platform/windows/dos_view.h"
 
 namespace vacant {
 
