@@ -123,7 +123,7 @@ void OpenFileDatabase(RunState& s) {
 }
 
 RecordResult ReadFileRecord(RunState& s) {
-  const int64_t position = static_cast<int64_t>(s.RecordNumber) * s.RecordLength;
+  const int64_t position = s.RecordNumber * s.RecordLength;
   uint16_t got = ReadBlock(s, s.DatabaseHandle, s.AllfilesPath, position, s.RecordBuffer,
                            s.RecordLength, false);
   if (got < s.RecordLength) return RecordResult::EndOfFile;
