@@ -190,20 +190,43 @@ TEST(OutputFile, FollowedLinkReplacesItsTargetWhole) {
   }
 }
 
+// The number of the first write of a run that goes to a file under folder
+// (1 for the first write of all); 0 when none does.
+int FirstWriteUnder(Board& board, const std::string& folder) {
+  const std::string log = board.Top() + "/writes";
+  if (board.Run(Strace() + " -o '" + log + "' -y -e trace=write").Status != 0) return 0;
+  int number = 0;
+  for (const std::string& line : SplitLines(ReadFile(log))) {
+    if (line.rfind("write(", 0) != 0) continue;
+    ++number;
+    if (line.find("<" + folder + "/") != std::string::npos) return number;
+  }
+  return 0;
+}
+
 // An interrupt at the first write of the new text, through a link: the
-// target is as it was, as the last line says.
+// target is as it was, as the last line says. (The write is counted first:
+// a sanitizer writes before the program does.)
 TEST(OutputFile, InterruptedRunThroughALinkKeepsItsTarget) {
   REQUIRE_TOOL("strace");
   Board board;
   ASSERT_TRUE(board.Ok());
-  const std::string victim = board.Top() + "/victim";
-  ASSERT_TRUE(WriteFile(victim, "old\r\n"));
+  const std::string elsewhere = board.Top() + "/elsewhere";
+  fs::create_directory(elsewhere);
+  const std::string victim = elsewhere + "/victim";
   fs::create_symlink(victim, board.Dir() + "/VACANT.RPT");
-  EXPECT_EQ(board.Run(Strace() + " -o /dev/null -e inject=write:signal=SIGINT:when=1").Status, 130);
+  const int first = FirstWriteUnder(board, elsewhere);
+  ASSERT_GT(first, 0);
+  ASSERT_TRUE(WriteFile(victim, "old\r\n"));
+  EXPECT_EQ(board
+                .Run(Strace() +
+                     " -o /dev/null -e inject=write:signal=SIGINT:when=" + std::to_string(first))
+                .Status,
+            130);
   EXPECT_EQ(board.Errors(),
             "vacant: interrupted by signal 2; VACANT.RPT is as it was before the run\n");
   EXPECT_EQ(ReadFile(victim), "old\r\n");
-  EXPECT_EQ(Board::Temporaries(board.Top()), std::vector<std::string>{});
+  EXPECT_EQ(Board::Temporaries(elsewhere), std::vector<std::string>{});
 }
 
 // A hard link to a file that is no data file: the report's name gets the
