@@ -28,8 +28,8 @@ void WriteReportHeading(RunState& s) {
   s.Host.FileWriteLine("");
 }
 
-void PutLine(RunState& s, std::string_view line) {
-  s.LineBuffer[s.LineIndex].assign(line);
+// The line has been built in slot LineIndex: it takes its place in the batch.
+void PutLine(RunState& s) {
   ++s.LineIndex;
   if (s.LineIndex > kFlushThreshold) FlushLineBuffer(s);
 }
@@ -40,9 +40,11 @@ namespace {
 
 // Appends text with each control byte written as '?'.
 void AppendReportSafe(std::string& out, std::string_view text) {
-  for (char c : text) {
-    const unsigned char b = static_cast<unsigned char>(c);
-    out.push_back(b < 32 || b == 127 ? '?' : c);
+  const size_t at = out.size();
+  out.append(text);
+  for (size_t k = at; k < out.size(); ++k) {
+    const unsigned char b = static_cast<unsigned char>(out[k]);
+    if (b < 32 || b == 127) out[k] = '?';
   }
 }
 
@@ -107,8 +109,10 @@ void WriteOutputFile(RunState& s) {
                              ? "echo   ** NO FILES WITHOUT DESCRIPTIONS WERE FOUND **"
                              : "               ** NO FILES WITHOUT DESCRIPTIONS WERE FOUND **");
   } else {
-    std::string entry, line, name, directory;
+    std::string entry, name, directory;
     for (s.Element = 1; s.Element <= s.EntryCount; ++s.Element) {
+      // Each line is built in its slot, which keeps its room from batch to batch.
+      std::string& line = s.LineBuffer[s.LineIndex];
       entry.assign(s.LongestEntry, ' ');
       int16_t length = 0, ECode = 0;
       s.Store.StoreGet(length, 1, s.Element, entry, ECode);
@@ -140,7 +144,7 @@ void WriteOutputFile(RunState& s) {
         AppendReportSafe(line, raw_directory);
         AppendReportSafe(line, raw_name);
       }
-      PutLine(s, line);
+      PutLine(s);
     }
     FlushLineBuffer(s);
   }

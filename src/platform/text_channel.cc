@@ -21,6 +21,7 @@ void TextChannel::Create(std::string_view dos_name) {
   const TextTarget target = Locate(dos_name.substr(0, dos_name.find('\0')));
   name_ = target.Path;
   buffer_.clear();
+  buffer_.reserve(kBufferBytes);
   temporary_.clear();
   target_.clear();
   if (target.What == TextTarget::Kind::kThrough) {
@@ -51,8 +52,14 @@ void TextChannel::Write(std::string_view bytes) {
     failure.Detail = "write: no text file is open";
     throw failure;
   }
+  // The buffer never grows past its size: bytes that would not fit send it
+  // out first, and bytes as many as it holds go out on their own.
+  if (buffer_.size() + bytes.size() > kBufferBytes) Flush();
+  if (bytes.size() >= kBufferBytes) {
+    WriteOut(bytes);
+    return;
+  }
   buffer_.append(bytes);
-  if (buffer_.size() >= kBufferBytes) Flush();
 }
 
 void TextChannel::Close() {
@@ -79,14 +86,18 @@ void TextChannel::Discard() noexcept {
 }
 
 void TextChannel::Flush() {
+  WriteOut(buffer_);
+  buffer_.clear();
+}
+
+void TextChannel::WriteOut(std::string_view bytes) {
   size_t done = 0;
-  while (done < buffer_.size()) {
+  while (done < bytes.size()) {
     size_t written = 0;
-    if (int error = WriteSome(buffer_.data() + done, buffer_.size() - done, written); error != 0)
+    if (int error = WriteSome(bytes.data() + done, bytes.size() - done, written); error != 0)
       Drop(error, "write");
     done += written;
   }
-  buffer_.clear();
 }
 
 void TextChannel::Drop(int error, std::string_view action) {

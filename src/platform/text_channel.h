@@ -31,7 +31,7 @@ struct TextTarget {
 
 class TextChannel {
  public:
-  // Bytes gathered before they are written out.
+  // Bytes gathered before they are written out; the buffer never holds more.
   static constexpr size_t kBufferBytes = 64 * 1024;
 
   // separators: the characters that end a folder in a host path.
@@ -89,6 +89,8 @@ class TextChannel {
 
  private:
   void Flush();
+  // Writes bytes to the file; a failure drops the channel and throws.
+  void WriteOut(std::string_view bytes);
   [[noreturn]] void Drop(int error, std::string_view action);
 
   std::string_view separators_;
