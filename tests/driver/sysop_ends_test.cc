@@ -175,7 +175,7 @@ struct InformationCase {
 TEST(SysopEnds, HelpAndVersionTouchNoFileAndShowNoScreen) {
   const InformationCase cases[] = {
       {"--help", "Usage: vacant [/PATH] [/AUTO]"},
-      {"-H", "VACANT_DRIVE_C=/home/bbs/dosc"},
+      {"-H", "VACANT_DRIVE_<letter>="},
       {"/?", "Exit status: 0 complete"},
       {"--VERSION", "VACANT 1.10"},
       {"-v", "VACANT 1.10"},
