@@ -22,7 +22,9 @@ namespace {
 
 constexpr size_t kDirectoryRoom = 67;
 
-constexpr std::string_view kVersionLine = "VACANT 1.10, for Wildcat 3.x BBS data files";
+// VACANT_VERSION comes from project() in CMakeLists.txt, the one place it is written.
+constexpr std::string_view kVersionLine =
+    "VACANT " VACANT_VERSION ", for Wildcat 3.x BBS data files";
 
 // The usage text, within 79 columns; drives and signals in the host's terms.
 constexpr std::string_view kUsageText =
@@ -188,7 +190,7 @@ void RunSequence(RunState& s) {
   s.Element = 1;
   int16_t mode = 0, columns = 0, rows = 0, memory = 0;
   ProbeDisplay(s, mode, columns, rows, memory, s.DisplayFlags);
-  s.TitleLine1 = " VACANT, version 1.10, for Wildcat 3.x BBS data files ";
+  s.TitleLine1 = " VACANT, version " VACANT_VERSION ", for Wildcat 3.x BBS data files ";
   s.TitleLine2 = "Lists the files that are waiting for a description";
   s.TitleLine3 = "Free software for the sysops who keep their boards running";
   RequestColour(s, 15);

@@ -25,8 +25,8 @@ std::string Difference(const std::string& got, const std::string& want) {
   const std::vector<std::string> g = SplitLines(got), w = SplitLines(want);
   size_t k = 0;
   while (k < g.size() && k < w.size() && g[k] == w[k]) ++k;
-  auto show = [](const std::vector<std::string>& lines, size_t k) {
-    return k < lines.size() ? "\"" + lines[k] + "\"" : std::string("(end)");
+  auto show = [](const std::vector<std::string>& lines, size_t at) {
+    return at < lines.size() ? "\"" + lines[at] + "\"" : std::string("(end)");
   };
   return "line " + std::to_string(k + 1) + ": got " + show(g, k) + ", want " + show(w, k);
 }

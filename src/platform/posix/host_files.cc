@@ -12,7 +12,6 @@
 #include <new>
 
 #include "platform/dos_path.h"
-#include "platform/drive_map.h"
 #include "platform/posix/host_errors.h"
 #include "platform/posix/host_signals.h"
 
@@ -20,17 +19,9 @@ namespace vacant {
 
 namespace {
 
-constexpr int kDosError = 256;
-constexpr int kInvalidDrive = kDosError + 15;
-constexpr int kFileNotFound = kDosError + 2;
-constexpr int kTooManyOpenFiles = kDosError + 4;
-constexpr int kInvalidHandle = kDosError + 6;
-
 std::string FailureDetail(std::string_view action, std::string_view name, int error_number) {
   return std::string(action) + " " + std::string(name) + ": " + std::strerror(error_number);
 }
-
-std::string_view BeforeNul(std::string_view text) { return text.substr(0, text.find('\0')); }
 
 std::string LastName(const std::string& host_path) {
   size_t slash = host_path.find_last_of('/');
@@ -45,15 +36,6 @@ HostDosFileSystem::~HostDosFileSystem() {
   DiscardText();
   for (OpenHandle& open : handles_)
     if (open.Fd >= 0) close(open.Fd);
-}
-
-int HostDosFileSystem::CurrentDirectory(int& drive, std::string& directory) {
-  DosCurrent current = view_.Current();
-  drive = current.Drive - 'A' + 1;
-  if (current.Error == DosView::kNoDriveHoldsIt) return kInvalidDrive;
-  if (current.Error != 0) return ECodeForErrno(current.Error, PathPart::kDirectory);
-  directory = current.Directory;
-  return 0;
 }
 
 namespace {
@@ -75,12 +57,12 @@ int HostDosFileSystem::CountMatches(std::string_view dos_pattern, uint8_t attrib
   std::string last;
   HostPath directory = view_.ResolveDirectory(dos_pattern, last);
   if (directory.Error != 0) return ECodeForErrno(directory.Error, PathPart::kDirectory);
-  if (last.empty()) return kFileNotFound;
+  if (last.empty()) return ecode::kFileNotFound;
 
   if (!HasWildcard(last)) {
     HostPath entry = view_.Resolve(dos_pattern);
     if (entry.Error != 0) return ECodeForErrno(entry.Error, entry.Part);
-    if (!CountsUnder(entry.Path, LastName(entry.Path), attributes)) return kFileNotFound;
+    if (!CountsUnder(entry.Path, LastName(entry.Path), attributes)) return ecode::kFileNotFound;
     count = 1;
     return 0;
   }
@@ -94,7 +76,7 @@ int HostDosFileSystem::CountMatches(std::string_view dos_pattern, uint8_t attrib
     if (WildcardMatch(last, name) && CountsUnder(prefix + entry->d_name, name, attributes)) ++count;
   }
   closedir(listing);
-  return count > 0 ? 0 : kFileNotFound;
+  return count > 0 ? 0 : ecode::kFileNotFound;
 }
 
 int HostDosFileSystem::OpenRead(std::string_view dos_path, int& handle) {
@@ -106,7 +88,7 @@ int HostDosFileSystem::OpenRead(std::string_view dos_path, int& handle) {
   if (stat(path.Path.c_str(), &kind) == 0 && !S_ISREG(kind.st_mode) && !S_ISDIR(kind.st_mode))
     return ECodeForErrno(EACCES);
   OpenHandle* free_slot = handles_.Free();
-  if (free_slot == nullptr) return kTooManyOpenFiles;
+  if (free_slot == nullptr) return ecode::kTooManyOpenFiles;
 
   // O_NONBLOCK only keeps the open from waiting for a writer of a FIFO.
   int fd = open(path.Path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
@@ -138,7 +120,7 @@ int HostDosFileSystem::OpenRead(std::string_view dos_path, int& handle) {
 
 int HostDosFileSystem::CloseHandle(int handle) {
   OpenHandle* open = handles_.Find(handle);
-  if (open == nullptr) return kInvalidHandle;
+  if (open == nullptr) return ecode::kInvalidHandle;
   const int fd = open->Fd;
   *open = OpenHandle{};
   // The descriptor is gone even when close reports an error; EINTR is no failure.
@@ -148,7 +130,7 @@ int HostDosFileSystem::CloseHandle(int handle) {
 
 int HostDosFileSystem::FileSize(int handle, int64_t& size) {
   OpenHandle* open = handles_.Find(handle);
-  if (open == nullptr) return kInvalidHandle;
+  if (open == nullptr) return ecode::kInvalidHandle;
   // A window that met the end of the file knows its size as the file had it
   // then, no older than the bytes the window serves.
   if (open->WindowHoldsEnd && (open->WindowLength > 0 || open->WindowStart == 0)) {
@@ -189,7 +171,7 @@ bool HostDosFileSystem::Refill(OpenHandle& open, int64_t position) {
 int HostDosFileSystem::ReadAt(int handle, int64_t position, uint8_t* buffer, uint32_t count,
                               uint32_t& got) {
   OpenHandle* open = handles_.Find(handle);
-  if (open == nullptr) return kInvalidHandle;
+  if (open == nullptr) return ecode::kInvalidHandle;
   const int64_t at = position < 0 ? open->Pointer : position;
   auto held = [&] {
     return open->WindowLength > 0 && at >= open->WindowStart &&
@@ -292,28 +274,5 @@ RuntimeFailure HostTextChannel::Failure(int error, std::string_view action,
 }
 
 int HostTextChannel::NoChannelError() const { return EBADF; }
-
-std::string HostDosFileSystem::HostTerms(std::string_view dos_path) {
-  const std::string path(BeforeNul(dos_path));
-  const DosPath parsed = ParseDosPath(path);
-  const char drive = parsed.Drive != 0 ? parsed.Drive : view_.Current().Drive;
-  std::string out = path;
-  const std::optional<std::string>& root = view_.Root(drive);
-  if (!root) {
-    out += UnmappedDriveText(drive,
-                             std::getenv(DriveVariable(drive).c_str()) ? "is empty" : "is unset");
-  } else {
-    HostPath host = view_.Resolve(path);
-    if (host.Error == 0) return out + " (" + host.Path + " on the host)";
-    out += std::string(": ") + std::strerror(host.Error);
-    if (!host.Path.empty())
-      out += (host.Part == PathPart::kLast ? " at " : " (looked in ") + host.Path +
-             (host.Part == PathPart::kLast ? "" : ")");
-    out += std::string(" (") + drive + ": is " + *root + ")";
-  }
-  return out + DriveSettingHint(drive, view_.AncestorHolding(path), root.has_value());
-}
-
-std::string HostDosFileSystem::ResultText(int result) { return DescribeECode(result); }
 
 }  // namespace vacant

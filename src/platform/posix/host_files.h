@@ -8,8 +8,8 @@
 #include <string_view>
 
 #include "platform/handle_table.h"
+#include "platform/host_files.h"
 #include "platform/platform.h"
-#include "platform/posix/dos_view.h"
 #include "platform/text_channel.h"
 
 namespace vacant {
@@ -43,8 +43,8 @@ class HostTextChannel final : public TextChannel {
   int fd_ = -1;
 };
 
-// The host's files behind DOS paths and DOS result codes. Handles are 5 and
-// up (0 is never given out), at most kMaxHandles open at once.
+// The host's files behind DOS paths and DOS result codes, handles numbered
+// as handle_table.h says.
 //
 // Reads go through a read-ahead window, one per open file, as DOS's disk
 // buffers did: a read is served from bytes already held only when all of them
@@ -56,27 +56,17 @@ class HostTextChannel final : public TextChannel {
 // looked up under it (FILEAREA.DAT under ALLFILES.DAT), so a lookup never
 // reads bytes older than the record that led to it. Another program that
 // rewrites a file's bytes is seen at the latest kWindowBytes further on.
-class HostDosFileSystem : public DosFileSystem {
+class HostDosFileSystem : public HostFileSystemBase {
  public:
-  static constexpr int kFirstHandle = kFirstDosHandle;
-  static constexpr int kMaxHandles = kMaxDosHandles;
   // Bytes a window holds: 128 KiB reads ALLFILES.DAT in a few hundred calls,
   // holds 432 areas of FILEAREA.DAT, and keeps the run's memory small.
   static constexpr uint32_t kWindowBytes = 128 * 1024;
   // Bytes the text channel gathers before it writes them out.
   static constexpr size_t kTextBufferBytes = TextChannel::kBufferBytes;
 
-  // The drive map is read from the environment now (see dos_view.h).
   HostDosFileSystem() = default;
   ~HostDosFileSystem() override;
-  HostDosFileSystem(const HostDosFileSystem&) = delete;
-  HostDosFileSystem& operator=(const HostDosFileSystem&) = delete;
 
-  const DosView& View() const { return view_; }
-
-  // 256 + 15 (invalid drive) when no mapped drive holds the host's current
-  // directory; drive is then C: (3).
-  int CurrentDirectory(int& drive, std::string& directory) override;
   // Symbolic links are followed: a dangling one or a loop matches nothing.
   // Hidden files are those whose names start with '.'; the host has no
   // system files or volume labels. Nothing matching is 258.
@@ -101,17 +91,6 @@ class HostDosFileSystem : public DosFileSystem {
   // Closes the channel and removes the temporary file; the old file stays.
   void DiscardText() noexcept override { text_.Discard(); }
 
-  // The host path a DOS path leads to, or why it leads nowhere: the errno
-  // text and the path tried, an unmapped drive's variable, and the setting
-  // that an ancestor of the current directory holding the path would need.
-  std::string HostTerms(std::string_view dos_path) override;
-  std::string ResultText(int result) override;
-
-  char PathSeparator() const override { return PathListSeparator(); }
-  std::string PathEntryToDos(std::string_view entry) override {
-    return view_.PathEntryToDos(entry);
-  }
-
  private:
   struct OpenHandle {
     int Fd = -1;
@@ -130,7 +109,6 @@ class HostDosFileSystem : public DosFileSystem {
   // fits in it (FILEAREA.DAT), from its start; false leaves it empty.
   bool Refill(OpenHandle& open, int64_t position);
 
-  DosView view_;
   HandleTable<OpenHandle> handles_;
   uint64_t opened_ = 0;
   HostTextChannel text_{view_};

@@ -6,7 +6,6 @@
 #include <optional>
 
 #include "platform/dos_path.h"
-#include "platform/drive_map.h"
 #include "platform/windows/host_errors.h"
 #include "platform/windows/host_signals.h"
 #include "platform/windows/host_text.h"
@@ -15,18 +14,11 @@ namespace vacant {
 
 namespace {
 
-constexpr int kDosError = 256;
-constexpr int kInvalidDrive = kDosError + 15;
-constexpr int kFileNotFound = kDosError + 2;
-constexpr int kTooManyOpenFiles = kDosError + 4;
-constexpr int kInvalidHandle = kDosError + 6;
 constexpr uint8_t kDenyNone = 0x40;
 
 std::string FailureDetail(std::string_view action, std::string_view name, uint32_t error) {
   return std::string(action) + " " + std::string(name) + ": " + Win32Text(error);
 }
-
-std::string_view BeforeNul(std::string_view text) { return text.substr(0, text.find('\0')); }
 
 bool IsDirectory(const std::wstring& path) {
   const DWORD attributes = GetFileAttributesW(path.c_str());
@@ -57,41 +49,33 @@ HostDosFileSystem::~HostDosFileSystem() {
     if (open.System != nullptr) ::CloseHandle(open.System);
 }
 
-int HostDosFileSystem::CurrentDirectory(int& drive, std::string& directory) {
-  DosCurrent current = view_.Current();
-  drive = current.Drive - 'A' + 1;
-  if (current.Error == DosView::kNoDriveHoldsIt) return kInvalidDrive;
-  if (current.Error != 0) return ECodeForWin32(current.Error);
-  directory = current.Directory;
-  return 0;
-}
-
 int HostDosFileSystem::CountMatches(std::string_view dos_pattern, uint8_t attributes, int& count) {
   count = 0;
   std::string last;
   HostPath directory = view_.ResolveDirectory(dos_pattern, last);
   if (directory.Error != 0) return ECodeForWin32(directory.Error);
-  if (last.empty()) return kFileNotFound;
+  if (last.empty()) return ecode::kFileNotFound;
 
   // One name is looked up as it is; a pattern lists the whole directory,
   // so that only DOS's wildcard rules decide.
   const std::wstring search =
-      JoinHost(directory.Path, HasWildcard(last) ? std::wstring(L"*") : DosToWide(last));
+      host_path::Join(directory.Path, HasWildcard(last) ? std::wstring(L"*") : DosToWide(last));
   WIN32_FIND_DATAW entry{};
   HANDLE listing = FindFirstFileW(search.c_str(), &entry);
   if (listing == INVALID_HANDLE_VALUE) {
     const DWORD error = GetLastError();
-    return error == ERROR_NO_MORE_FILES ? kFileNotFound : ECodeForWin32(error);
+    return error == ERROR_NO_MORE_FILES ? ecode::kFileNotFound : ECodeForWin32(error);
   }
   do {
     const std::wstring_view wide_name = entry.cFileName;
     if (wide_name == L"." || wide_name == L"..") continue;
     const std::string name = WideToDos(wide_name);
     if (HasWildcard(last) && !WildcardMatch(last, name)) continue;
-    if (CountsUnder(entry, JoinHost(directory.Path, wide_name), attributes)) ++count;
+    if (CountsUnder(entry, host_path::Join(directory.Path, std::wstring(wide_name)), attributes))
+      ++count;
   } while (FindNextFileW(listing, &entry));
   FindClose(listing);
-  return count > 0 ? 0 : kFileNotFound;
+  return count > 0 ? 0 : ecode::kFileNotFound;
 }
 
 int HostDosFileSystem::OpenRead(std::string_view dos_path, int& handle) {
@@ -102,7 +86,7 @@ int HostDosFileSystem::OpenWithMode(std::string_view dos_path, uint8_t mode, int
   HostPath path = view_.Resolve(dos_path);
   if (path.Error != 0) return ECodeForWin32(path.Error);
   OpenHandle* free_slot = handles_.Free();
-  if (free_slot == nullptr) return kTooManyOpenFiles;
+  if (free_slot == nullptr) return ecode::kTooManyOpenFiles;
 
   const DWORD sharing = (mode & 0x70) == kDenyNone
                             ? FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE
@@ -122,7 +106,7 @@ int HostDosFileSystem::OpenWithMode(std::string_view dos_path, uint8_t mode, int
 
 int HostDosFileSystem::CloseHandle(int handle) {
   OpenHandle* open = handles_.Find(handle);
-  if (open == nullptr) return kInvalidHandle;
+  if (open == nullptr) return ecode::kInvalidHandle;
   HANDLE file = open->System;
   *open = OpenHandle{};
   if (!::CloseHandle(file)) return ECodeForWin32(GetLastError());
@@ -131,7 +115,7 @@ int HostDosFileSystem::CloseHandle(int handle) {
 
 int HostDosFileSystem::FileSize(int handle, int64_t& size) {
   OpenHandle* open = handles_.Find(handle);
-  if (open == nullptr) return kInvalidHandle;
+  if (open == nullptr) return ecode::kInvalidHandle;
   LARGE_INTEGER bytes{};
   if (!GetFileSizeEx(open->System, &bytes)) return ECodeForWin32(GetLastError());
   size = bytes.QuadPart;
@@ -142,7 +126,7 @@ int HostDosFileSystem::FileSize(int handle, int64_t& size) {
 int HostDosFileSystem::ReadAt(int handle, int64_t position, uint8_t* buffer, uint32_t count,
                               uint32_t& got) {
   OpenHandle* open = handles_.Find(handle);
-  if (open == nullptr) return kInvalidHandle;
+  if (open == nullptr) return ecode::kInvalidHandle;
   const int64_t at = position < 0 ? open->Pointer : position;
   // The offset goes with the read, so no separate seek can fail in between.
   OVERLAPPED where{};
@@ -264,32 +248,5 @@ RuntimeFailure HostTextChannel::Failure(int error, std::string_view action,
 }
 
 int HostTextChannel::NoChannelError() const { return ERROR_INVALID_HANDLE; }
-
-std::string HostDosFileSystem::HostTerms(std::string_view dos_path) {
-  const std::string path(BeforeNul(dos_path));
-  const DosPath parsed = ParseDosPath(path);
-  const char drive = parsed.Drive != 0 ? parsed.Drive : view_.Current().Drive;
-  const std::string variable = DriveVariable(drive);
-  std::string out = path;
-  const std::optional<std::wstring>& root = view_.Root(drive);
-  if (!root) {
-    const bool set = EnvironmentWide(variable).has_value();
-    out += UnmappedDriveText(drive, set ? "is empty" : "is unset and the system has no such drive");
-  } else {
-    const HostPath host = view_.Resolve(path);
-    if (host.Error == 0 && GetFileAttributesW(host.Path.c_str()) != INVALID_FILE_ATTRIBUTES)
-      return out + " (" + WideToUtf8(host.Path) + " on the host)";
-    const DWORD error = host.Error != 0 ? host.Error : GetLastError();
-    out += ": " + Win32Text(error);
-    if (!host.Path.empty()) out += " at " + WideToUtf8(host.Path);
-    out += std::string(" (") + drive + ": is " + WideToUtf8(*root) + ")";
-  }
-  std::optional<std::string> holder;
-  if (std::optional<std::wstring> folder = view_.AncestorHolding(path))
-    holder = WideToUtf8(*folder);
-  return out + DriveSettingHint(drive, holder, root.has_value());
-}
-
-std::string HostDosFileSystem::ResultText(int result) { return DescribeECode(result); }
 
 }  // namespace vacant

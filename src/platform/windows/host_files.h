@@ -8,9 +8,9 @@
 #include <string_view>
 
 #include "platform/handle_table.h"
+#include "platform/host_files.h"
 #include "platform/platform.h"
 #include "platform/text_channel.h"
-#include "platform/windows/dos_view.h"
 
 namespace vacant {
 
@@ -45,26 +45,16 @@ class HostTextChannel final : public TextChannel {
   void* file_ = nullptr;  // the Win32 handle of the open file
 };
 
-// The host's files behind DOS paths and DOS result codes. Handles are 5 and
-// up (0 is never given out), at most kMaxHandles open at once.
-class HostDosFileSystem : public DosFileSystem {
+// The host's files behind DOS paths and DOS result codes, handles numbered
+// as handle_table.h says.
+class HostDosFileSystem : public HostFileSystemBase {
  public:
-  static constexpr int kFirstHandle = kFirstDosHandle;
-  static constexpr int kMaxHandles = kMaxDosHandles;
   // Bytes the text channel gathers before it writes them out.
   static constexpr size_t kTextBufferBytes = TextChannel::kBufferBytes;
 
-  // The drive map is read from the environment now (see dos_view.h).
   HostDosFileSystem() = default;
   ~HostDosFileSystem() override;
-  HostDosFileSystem(const HostDosFileSystem&) = delete;
-  HostDosFileSystem& operator=(const HostDosFileSystem&) = delete;
 
-  const DosView& View() const { return view_; }
-
-  // 256 + 15 (invalid drive) when no mapped drive holds the current
-  // directory; drive is then C: (3).
-  int CurrentDirectory(int& drive, std::string& directory) override;
   // Entries are matched by the DOS wildcards (dos_path.h), not the system's,
   // which also match short names. Directories need the directory attribute,
   // hidden and system files theirs; a link that leads nowhere matches
@@ -97,17 +87,6 @@ class HostDosFileSystem : public DosFileSystem {
   // Closes the channel and deletes the temporary file; the old file stays.
   void DiscardText() noexcept override { text_.Discard(); }
 
-  // The host path a DOS path leads to, or why it leads nowhere: the
-  // system's words and the path tried, an unmapped drive's variable, and the
-  // setting that an ancestor of the current directory holding the path
-  // would need.
-  std::string HostTerms(std::string_view dos_path) override;
-  std::string ResultText(int result) override;
-
-  std::string PathEntryToDos(std::string_view entry) override {
-    return view_.PathEntryToDos(entry);
-  }
-
  private:
   struct OpenHandle {
     void* System = nullptr;  // the Win32 handle; nullptr when the slot is free
@@ -115,7 +94,6 @@ class HostDosFileSystem : public DosFileSystem {
     bool InUse() const { return System != nullptr; }
   };
 
-  DosView view_;
   HandleTable<OpenHandle> handles_;
   HostTextChannel text_{view_};
 };
