@@ -215,7 +215,7 @@ TEST(WindowsEndToEnd, HelpAndVersionPrintTheSameTextAndTouchNoFile) {
     EXPECT_EQ(runs.second.Result.Status, 0) << option;
     EXPECT_FALSE(std::filesystem::exists(drive + "/wc30/VACANT.RPT")) << option;
     EXPECT_NE(runs.second.Result.Stdout.find("VACANT"), std::string::npos) << option;
-    if (std::string_view(option).find('V') != std::string_view::npos) {
+    if (std::string_view(option) == "--version" || std::string_view(option) == "-V") {
       ExpectSame(runs, option);
       continue;
     }
