@@ -295,9 +295,13 @@ int RunOnce(Platform& host, RunState& s) {
       CloseDataHandles(s);
     } catch (...) {
     }
-    s.HostReason = "interrupted by signal " + std::to_string(interrupt.Signal) + "; " +
-                   (s.OutputName.empty() ? std::string("no output") : s.OutputName) +
-                   " is as it was before the run";
+    // A signal that came while the output was being put in place is acted
+    // on after: the new file is then there.
+    s.HostReason =
+        "interrupted by signal " + std::to_string(interrupt.Signal) + "; " +
+        (s.OutputInPlace ? "the new " + s.OutputName + " is complete and in place"
+                         : (s.OutputName.empty() ? std::string("no output") : s.OutputName) +
+                               " is as it was before the run");
     return 128 + interrupt.Signal;
   }
   return status::kTrapped;
