@@ -403,4 +403,37 @@ TEST(OutputFile, RootRunKeepsTheOwnerGroupAndMode) {
   EXPECT_EQ(ReadFile(report), board.Report());
 }
 
+// The line names the fix: a full disk or quota, a folder that takes no new
+// file (though the old file itself may be written).
+TEST(OutputFile, FailureLinesNameTheFix) {
+  REQUIRE_TOOL("strace");
+  for (const char* error : {"ENOSPC", "EDQUOT"}) {
+    SCOPED_TRACE(error);
+    Board board;
+    ASSERT_TRUE(board.Ok());
+    const int first = FirstWriteUnder(board, board.Dir());
+    ASSERT_GT(first, 0);
+    fs::remove(board.Dir() + "/VACANT.RPT");
+    EXPECT_EQ(board
+                  .Run(Strace() + " -o /dev/null -e inject=write:error=" + error +
+                       ":when=" + std::to_string(first))
+                  .Status,
+              4);
+    const std::string errors = board.Errors();
+    EXPECT_NE(errors.find("; the disk is full (failure 61)\n"), std::string::npos) << errors;
+    EXPECT_FALSE(fs::exists(board.Dir() + "/VACANT.RPT"));
+  }
+  if (!IsRoot()) GTEST_SKIP() << "needs root to run as another user";
+  Board board;
+  ASSERT_TRUE(board.Ok());
+  const std::string report = board.Dir() + "/VACANT.RPT";
+  ASSERT_TRUE(WriteFile(report, "old\r\n"));
+  ASSERT_EQ(chown(report.c_str(), kOtherUser, kOtherUser), 0);
+  EXPECT_EQ(board.Run(Tool("setpriv") + " --reuid=65534 --regid=65534 --clear-groups").Status, 4);
+  EXPECT_EQ(board.Errors(), "vacant: ERROR -- writing: VACANT.RPT: create " + report +
+                                ": cannot create files in " + board.Dir() +
+                                "/ (Permission denied) (failure 70)\n");
+  EXPECT_EQ(ReadFile(report), "old\r\n");
+}
+
 }  // namespace
