@@ -20,14 +20,28 @@ std::string HostFileSystemBase::HostTerms(std::string_view dos_path) {
   const char drive = parsed.Drive != 0 ? parsed.Drive : view_.Current().Drive;
   std::string out = path;
   const std::optional<HostText>& root = view_.Root(drive);
+  const DosCurrent current = view_.Current();
+  const bool relative = parsed.Drive == 0 && (path.empty() || path[0] != '\\');
+  if (relative && current.Error != 0 && current.Error != DosView::kNoDriveHoldsIt &&
+      host_path::CurrentDirectoryGone(current.Error))
+    return out + ": the current directory was deleted (" + HostErrorWords(current.Error) +
+           "); change to the board's folder again";
   if (!root) {
-    out += UnmappedDriveText(
-        drive, host_path::DriveSetting(drive) ? "is empty" : host_path::UnsetDriveState());
+    const HostError root_error = view_.RootError(drive);
+    const std::string state =
+        root_error != 0 ? "names a folder the host cannot reach: " + HostErrorWords(root_error)
+        : host_path::DriveSetting(drive) ? std::string("is empty")
+                                         : std::string(host_path::UnsetDriveState());
+    out += UnmappedDriveText(drive, state);
   } else {
     HostPath host = view_.Resolve(path);
     if (host.Error == 0) host.Error = host_path::Probe(host.Path);
     const std::string shown = host_path::ToMessage(host.Path);
-    if (host.Error == 0) return out + " (" + shown + " on the host)";
+    if (host.Error == 0) {
+      const std::string kind = host_path::NotAFile(host.Path);
+      return out + " (" + shown + " on the host" +
+             (kind.empty() ? "" : " is " + kind + ", not a file") + ")";
+    }
     out += ": " + HostErrorWords(host.Error);
     if (!shown.empty())
       out += (host.Part == PathPart::kLast ? " at " : " (looked in ") + shown +
