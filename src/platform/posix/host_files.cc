@@ -13,15 +13,10 @@
 
 #include "platform/dos_path.h"
 #include "platform/posix/host_errors.h"
-#include "platform/posix/host_signals.h"
 
 namespace vacant {
 
 namespace {
-
-std::string FailureDetail(std::string_view action, std::string_view name, int error_number) {
-  return std::string(action) + " " + std::string(name) + ": " + std::strerror(error_number);
-}
 
 std::string LastName(const std::string& host_path) {
   size_t slash = host_path.find_last_of('/');
@@ -107,6 +102,8 @@ int HostDosFileSystem::OpenRead(std::string_view dos_path, int& handle) {
     return ECodeForErrno(error_number);
   }
   fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  text_.NoteDataFile({static_cast<uint64_t>(info.st_dev), static_cast<uint64_t>(info.st_ino)},
+                     path.Path);
   *free_slot = OpenHandle{};
   free_slot->Fd = fd;
   free_slot->Opened = ++opened_;
@@ -196,83 +193,5 @@ int HostDosFileSystem::ReadAt(int handle, int64_t position, uint8_t* buffer, uin
   open->Pointer = at + read_bytes;
   return 0;
 }
-
-HostTextChannel::~HostTextChannel() { Discard(); }
-
-TextTarget HostTextChannel::Locate(std::string_view dos_name) {
-  const std::string name(dos_name);
-  HostPath path = view_.Resolve(name);
-  const bool to_create = path.Error == ENOENT && path.Part == PathPart::kLast;
-  if (path.Error != 0 && !to_create)
-    throw RuntimeFailure{FailureForErrno(path.Error, path.Part),
-                         FailureDetail("create", path.Path.empty() ? name : path.Path, path.Error)};
-  TextTarget target;
-  target.Path = path.Path;
-  if (to_create) return target;
-  struct stat old {};
-  if (lstat(path.Path.c_str(), &old) == 0 && S_ISREG(old.st_mode)) {
-    target.What = TextTarget::Kind::kFile;
-    target.Keep = old.st_mode & 07777;
-  } else {
-    target.What = TextTarget::Kind::kThrough;
-  }
-  return target;
-}
-
-int HostTextChannel::CreateExclusive(const std::string& path, const TextTarget& old) {
-  fd_ = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0644);
-  if (fd_ < 0) return errno;
-  if (old.What == TextTarget::Kind::kFile) (void)fchmod(fd_, static_cast<mode_t>(old.Keep));
-  return 0;
-}
-
-bool HostTextChannel::NameTaken(int error) const { return error == EEXIST; }
-
-int HostTextChannel::OpenThrough(const std::string& path) {
-  fd_ = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOCTTY, 0644);
-  return fd_ < 0 ? errno : 0;
-}
-
-int HostTextChannel::WriteSome(const char* bytes, size_t count, size_t& written) {
-  ssize_t result;
-  do {
-    result = write(fd_, bytes, count);
-  } while (result < 0 && errno == EINTR);
-  if (result < 0) return errno;
-  written = static_cast<size_t>(result);
-  return 0;
-}
-
-int HostTextChannel::CloseFile() {
-  const int fd = fd_;
-  fd_ = -1;
-  // The descriptor is gone even when close reports an error; EINTR is no failure.
-  if (close(fd) != 0 && errno != EINTR) return errno;
-  return 0;
-}
-
-void HostTextChannel::AbandonFile() noexcept {
-  if (fd_ >= 0) close(fd_);
-  fd_ = -1;
-}
-
-int HostTextChannel::RenameOver(const std::string& from, const std::string& to) {
-  return rename(from.c_str(), to.c_str()) != 0 ? errno : 0;
-}
-
-void HostTextChannel::Delete(const std::string& path) noexcept { unlink(path.c_str()); }
-
-void HostTextChannel::RemoveOnSignal(const std::string& path) noexcept {
-  SetSignalUnlink(path.empty() ? nullptr : path.c_str());
-}
-
-uint64_t HostTextChannel::ProcessId() const { return static_cast<uint64_t>(getpid()); }
-
-RuntimeFailure HostTextChannel::Failure(int error, std::string_view action,
-                                        const std::string& name) {
-  return RuntimeFailure{FailureForErrno(error), FailureDetail(action, name, error)};
-}
-
-int HostTextChannel::NoChannelError() const { return EBADF; }
 
 }  // namespace vacant

@@ -10,38 +10,9 @@
 #include "platform/handle_table.h"
 #include "platform/host_files.h"
 #include "platform/platform.h"
-#include "platform/text_channel.h"
+#include "platform/posix/host_text_channel.h"
 
 namespace vacant {
-
-// The text channel's primitives on a POSIX host: names found through the
-// DOS view, errno for errors.
-class HostTextChannel final : public TextChannel {
- public:
-  explicit HostTextChannel(const DosView& view) : TextChannel("/"), view_(view) {}
-  ~HostTextChannel() override;
-
- protected:
-  // An existing regular file is replaced, keeping its mode; a missing last
-  // component is made; anything else is written through.
-  TextTarget Locate(std::string_view dos_name) override;
-  int CreateExclusive(const std::string& path, const TextTarget& old) override;
-  bool NameTaken(int error) const override;
-  int OpenThrough(const std::string& path) override;
-  int WriteSome(const char* bytes, size_t count, size_t& written) override;
-  int CloseFile() override;
-  void AbandonFile() noexcept override;
-  int RenameOver(const std::string& from, const std::string& to) override;
-  void Delete(const std::string& path) noexcept override;
-  void RemoveOnSignal(const std::string& path) noexcept override;
-  uint64_t ProcessId() const override;
-  RuntimeFailure Failure(int error, std::string_view action, const std::string& name) override;
-  int NoChannelError() const override;
-
- private:
-  const DosView& view_;
-  int fd_ = -1;
-};
 
 // The host's files behind DOS paths and DOS result codes, handles numbered
 // as handle_table.h says.
@@ -78,13 +49,10 @@ class HostDosFileSystem : public HostFileSystemBase {
   // Served from the file's window when it holds every byte asked for (see above).
   int ReadAt(int handle, int64_t position, uint8_t* buffer, uint32_t count, uint32_t& got) override;
 
-  // An existing entry of the DOS name (found as every path is) is replaced;
-  // otherwise the file is made with the name as written. Where the entry is
-  // absent or a regular file, the text is written under a temporary name
-  // beside it (".NAME.<pid>-<n>.tmp") and renamed over it by CloseText, so
-  // a failed or interrupted run leaves the old file; a link or another kind
-  // of entry is written through. Failure numbers as host_errors.h gives
-  // them; writing with no channel open is failure 75.
+  // The text channel (text_channel.h, host_text_channel.h): an existing
+  // entry of the DOS name (found as every path is) is replaced; otherwise
+  // the file is made with the name as written. Failure numbers as
+  // host_errors.h gives them; writing with no channel open is failure 75.
   void CreateText(std::string_view dos_name) override { text_.Create(dos_name); }
   void WriteText(std::string_view bytes) override { text_.Write(bytes); }
   void CloseText() override { text_.Close(); }
