@@ -80,7 +80,8 @@ constexpr uint8_t kAllButLabel = 0xF7;
 // relative paths from the current directory). Every call returns a result
 // code: 0 success, 1 to 255 a DOS critical-error code (2 drive not ready,
 // 11 read fault), 256 + n a DOS error n (258 file not found, 259 path not
-// found, 262 invalid handle, 261 access denied). A failed call never returns 0.
+// found, 262 invalid handle, 261 access denied; dos_errors.h names them). A
+// failed call never returns 0.
 class DosFileSystem {
  public:
   virtual ~DosFileSystem() = default;
