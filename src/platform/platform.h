@@ -40,6 +40,7 @@ struct RunInterrupted {
 // Failure numbers for the host's errors; host_errors.cc maps errno onto them.
 namespace failure {
 constexpr int kOutOfMemory = 7;
+constexpr int kInternalError = 51;  // the run's own: an exception no stage means to throw
 constexpr int kDiskFull = 61;
 constexpr int kPermissionDenied = 70;
 constexpr int kDriveNotReady = 71;
@@ -79,7 +80,8 @@ constexpr uint8_t kAllButLabel = 0xF7;
 // relative paths from the current directory). Every call returns a result
 // code: 0 success, 1 to 255 a DOS critical-error code (2 drive not ready,
 // 11 read fault), 256 + n a DOS error n (258 file not found, 259 path not
-// found, 262 invalid handle, 261 access denied). A failed call never returns 0.
+// found, 262 invalid handle, 261 access denied; dos_errors.h names them). A
+// failed call never returns 0.
 class DosFileSystem {
  public:
   virtual ~DosFileSystem() = default;
