@@ -18,9 +18,22 @@ struct TextField {
   std::string_view Text;
   uint8_t LengthByte = 0;
 };
-TextField ReadTextField(const std::string& RecordBuffer, size_t Position, size_t Maximum);
+// Every record's fields are read here: inline, and on the bytes where they lie.
+inline TextField ReadTextField(std::string_view RecordBuffer, size_t Position, size_t Maximum) {
+  TextField field;
+  if (Position >= RecordBuffer.size()) return field;
+  field.LengthByte = static_cast<uint8_t>(RecordBuffer[Position]);
+  if (field.LengthByte >= 1 && field.LengthByte <= Maximum &&
+      Position + 1 + field.LengthByte <= RecordBuffer.size())
+    field.Text = RecordBuffer.substr(Position + 1, field.LengthByte);
+  return field;
+}
 // Two bytes of RecordBuffer as an unsigned little-endian number.
-int32_t ReadWordField(const std::string& RecordBuffer, size_t Position);
+inline int32_t ReadWordField(std::string_view RecordBuffer, size_t Position) {
+  if (Position + 2 > RecordBuffer.size()) return 0;
+  return static_cast<uint8_t>(RecordBuffer[Position]) |
+         (static_cast<uint8_t>(RecordBuffer[Position + 1]) << 8);
+}
 
 // Reads MAKEWILD.DAT: BoardName (shown on row 7) and AllfilesPath.
 void ReadConfiguration(RunState& s);
