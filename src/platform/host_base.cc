@@ -24,9 +24,13 @@ void HostBase::Finish() {
   finished_ = true;
 }
 
-void HostBase::CheckSignal() {
-  if (const int signal_number = TakeSignal(); signal_number != 0)
+void HostBase::ActOnSignal() {
+  signal_flag::Lower();
+  if (const int signal_number = TakeSignal(); signal_number != 0) {
+    // Still pending: every later call throws as well.
+    signal_flag::Raise();
     throw RunInterrupted{signal_number};
+  }
 }
 
 void HostBase::LeaveFrame(bool unless_below) {
@@ -141,8 +145,9 @@ bool HostBase::FreeParagraphs(uint8_t* block) {
 
 DosFileSystem& HostBase::Files() {
   CheckSignal();
-  // A file operation may block: what the screen says is shown first.
-  Flush();
+  // A file operation may block: what the screen says is shown first, when
+  // it changed (outside a change the console has nothing waiting).
+  if (live_ && dirty_) Flush();
   return HostFiles();
 }
 

@@ -13,6 +13,7 @@
 
 #include "platform/far_pool.h"
 #include "platform/platform.h"
+#include "platform/signal_flag.h"
 
 namespace vacant {
 
@@ -79,8 +80,13 @@ class HostBase : public Platform {
   void WriteInformation(std::string_view text) override;
 
  protected:
-  // Throws RunInterrupted when an interrupting signal has arrived.
-  void CheckSignal();
+  // Throws RunInterrupted when an interrupting signal has arrived. Every
+  // service call comes here, each record's read among them: the host's
+  // TakeSignal runs only when a handler raised the flag.
+  void CheckSignal() {
+    if (signal_flag::Up()) [[unlikely]]
+      ActOnSignal();
+  }
   // Shows what is pending and puts the cursor below the frame; when
   // unless_below, not again if it already stands there.
   void LeaveFrame(bool unless_below);
@@ -131,6 +137,8 @@ class HostBase : public Platform {
   bool keyboard_ = false;
 
  private:
+  void ActOnSignal();
+
   std::string command_line_;
   FarMemoryPool pool_;
 };
