@@ -60,7 +60,7 @@ inline void BlockIO(Platform& host, int16_t Handle, int16_t Action, int64_t Posi
     return;
   }
   uint32_t got = 0;
-  int result = host.Files().ReadAt(Handle, Position == 0 ? -1 : Position, Buffer, Count, got);
+  int result = host.Files().Read(Handle, Position == 0 ? -1 : Position, Buffer, Count, got);
   if (result == 0) Count = static_cast<uint16_t>(got);
   ECode = static_cast<int16_t>(result);
 }

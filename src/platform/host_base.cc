@@ -43,6 +43,7 @@ void HostBase::MoveCursor(int row, int column) {
   CheckSignal();
   Platform::MoveCursor(row, column);
   dirty_ = true;
+  screen_changed_ = true;
 }
 
 void HostBase::SetColours(int foreground, int background) {
@@ -54,6 +55,7 @@ void HostBase::ClearScreen() {
   CheckSignal();
   Platform::ClearScreen();
   dirty_ = true;
+  screen_changed_ = true;
   if (live_) EraseLive();
 }
 
@@ -61,6 +63,7 @@ void HostBase::WriteText(std::string_view text) {
   CheckSignal();
   Platform::WriteText(text);
   dirty_ = true;
+  screen_changed_ = true;
   Flush();
 }
 
@@ -68,6 +71,7 @@ void HostBase::WriteLine(std::string_view text) {
   CheckSignal();
   Platform::WriteLine(text);
   dirty_ = true;
+  screen_changed_ = true;
   Flush();
 }
 
@@ -143,12 +147,14 @@ bool HostBase::FreeParagraphs(uint8_t* block) {
   return pool_.Free(block);
 }
 
-DosFileSystem& HostBase::Files() {
+DosFileSystem& HostBase::CheckedFiles() {
   CheckSignal();
   // A file operation may block: what the screen says is shown first, when
   // it changed (outside a change the console has nothing waiting).
   if (live_ && dirty_) Flush();
-  return HostFiles();
+  screen_changed_ = false;
+  ready_files_ = &HostFiles();
+  return *ready_files_;
 }
 
 void HostBase::ReportUntrappedFailure(const RuntimeFailure& failure) {

@@ -73,13 +73,15 @@ class HostBase : public Platform {
   bool FreeParagraphs(uint8_t* block) override;
   int64_t FreeDosMemory() const { return pool_.FreeDosMemory(); }
 
-  DosFileSystem& Files() override;
   void ReportUntrappedFailure(const RuntimeFailure& failure) override;
   void WriteErrorLine(std::string_view line) override;
   // Finish then neither draws nor dumps the screen.
   void WriteInformation(std::string_view text) override;
 
  protected:
+  // Acts on a signal, shows the screen when it changed, and from then on
+  // lets Files() take the host's files inline until either comes again.
+  DosFileSystem& CheckedFiles() override;
   // Throws RunInterrupted when an interrupting signal has arrived. Every
   // service call comes here, each record's read among them: the host's
   // TakeSignal runs only when a handler raised the flag.

@@ -113,15 +113,7 @@ void OpenFileDatabase(RunState& s) {
   s.RecordBuffer.assign(s.RecordLength, ' ');
 }
 
-RecordResult ReadFileRecord(RunState& s) {
-  const int64_t position = static_cast<int64_t>(s.RecordNumber) * s.RecordLength;
-  uint16_t got = ReadBlock(s, s.DatabaseHandle, s.AllfilesPath, position, s.RecordBuffer,
-                           s.RecordLength, false);
-  if (got < s.RecordLength) return RecordResult::EndOfFile;
-  const uint8_t* b = Bytes(s.RecordBuffer) + layout::kStatusAt;
-  const uint32_t status = b[0] | (b[1] << 8) | (b[2] << 16) | (static_cast<uint32_t>(b[3]) << 24);
-  return status != 0 ? RecordResult::PassedOver : RecordResult::Live;
-}
+void FailedRecordRead(RunState& s, int16_t ECode) { Fail(s, ECode, "reading", s.AllfilesPath); }
 
 bool ParseFileRecord(RunState& s) {
   TextField name = ReadTextField(s.RecordBuffer, layout::kFileNameAt, layout::kFileNameMax);

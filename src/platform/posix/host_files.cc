@@ -139,6 +139,9 @@ int HostDosFileSystem::OpenRead(std::string_view dos_path, int& handle) {
     if (free_slot->Window != nullptr) free_slot->WindowRoom = room;
   }
   handle = handles_.HandleOf(*free_slot);
+  free_slot->Held = &Held(handle);
+  *free_slot->Held = HeldBytes{};
+  free_slot->Held->Bytes = free_slot->Window.get();
   return 0;
 }
 
@@ -146,6 +149,7 @@ int HostDosFileSystem::CloseHandle(int handle) {
   OpenHandle* open = handles_.Find(handle);
   if (open == nullptr) return kInvalidHandle;
   const int fd = open->Fd;
+  *open->Held = HeldBytes{};
   *open = OpenHandle{};
   // The descriptor is gone even when close reports an error; EINTR is no failure.
   if (close(fd) != 0 && errno != EINTR) return ECodeForErrno(errno);
@@ -157,23 +161,23 @@ int HostDosFileSystem::FileSize(int handle, int64_t& size) {
   if (open == nullptr) return kInvalidHandle;
   // A window that met the end of the file knows its size as the file had it
   // then, no older than the bytes the window serves.
-  if (open->WindowHoldsEnd && (open->WindowLength > 0 || open->WindowStart == 0)) {
-    size = open->WindowStart + open->WindowLength;
-    open->Pointer = 0;
+  if (open->WindowHoldsEnd && (open->Held->Length > 0 || open->Held->Start == 0)) {
+    size = open->Held->Start + open->Held->Length;
+    open->Held->Pointer = 0;
     return 0;
   }
   struct stat info {};
   if (fstat(open->Fd, &info) != 0) return ECodeForErrno(errno);
   size = info.st_size;
-  open->Pointer = 0;
+  open->Held->Pointer = 0;
   return 0;
 }
 
 bool HostDosFileSystem::Refill(OpenHandle& open, int64_t position) {
   // A scan's next read starts in its window or right after it.
-  const bool follows_on =
-      position >= open.WindowStart && position <= open.WindowStart + open.WindowLength;
-  open.WindowLength = 0;
+  HeldBytes& held = *open.Held;
+  const bool follows_on = position >= held.Start && position <= held.Start + held.Length;
+  held.Length = 0;
   open.WindowHoldsEnd = false;
   // Lookups come in any order: a file the window can hold is read whole, and
   // in a larger one a jump takes only a few KiB.
@@ -185,9 +189,9 @@ bool HostDosFileSystem::Refill(OpenHandle& open, int64_t position) {
     read_bytes = pread(open.Fd, open.Window.get(), wanted, static_cast<off_t>(start));
   } while (read_bytes < 0 && errno == EINTR);
   if (read_bytes < 0) return false;
-  open.WindowStart = start;
-  open.WindowLength = static_cast<uint32_t>(read_bytes);
-  open.WindowHoldsEnd = open.WindowLength < wanted;
+  held.Start = start;
+  held.Length = static_cast<uint32_t>(read_bytes);
+  open.WindowHoldsEnd = held.Length < wanted;
   if (open.WindowHoldsEnd) open.SizeSeen = start + read_bytes;
   return true;
 }
@@ -196,14 +200,13 @@ int HostDosFileSystem::ReadAt(int handle, int64_t position, uint8_t* buffer, uin
                               uint32_t& got) {
   OpenHandle* open = handles_.Find(handle);
   if (open == nullptr) return kInvalidHandle;
-  const int64_t at = position < 0 ? open->Pointer : position;
-  // Nearly every read of a scan lies in the window: that case comes first,
-  // with nothing more than the test and the copy.
-  const uint64_t offset = static_cast<uint64_t>(at - open->WindowStart);
-  if (offset < open->WindowLength && count <= open->WindowLength - offset && count > 0) [[likely]] {
+  HeldBytes& held = *open->Held;
+  const int64_t at = position < 0 ? held.Pointer : position;
+  const auto offset = static_cast<uint64_t>(at - held.Start);
+  if (offset < held.Length && count <= held.Length - offset && count > 0) {
     std::memcpy(buffer, open->Window.get() + offset, count);
     got = count;
-    open->Pointer = at + count;
+    held.Pointer = at + count;
     return 0;
   }
   return ReadOutside(*open, at, buffer, count, got);
@@ -212,11 +215,11 @@ int HostDosFileSystem::ReadAt(int handle, int64_t position, uint8_t* buffer, uin
 int HostDosFileSystem::ReadOutside(OpenHandle& open, int64_t at, uint8_t* buffer, uint32_t count,
                                    uint32_t& got) {
   if (count > 0 && count <= open.WindowRoom && Refill(open, at)) {
-    const uint64_t offset = static_cast<uint64_t>(at - open.WindowStart);
-    if (offset < open.WindowLength && count <= open.WindowLength - offset) {
+    const auto offset = static_cast<uint64_t>(at - open.Held->Start);
+    if (offset < open.Held->Length && count <= open.Held->Length - offset) {
       std::memcpy(buffer, open.Window.get() + offset, count);
       got = count;
-      open.Pointer = at + count;
+      open.Held->Pointer = at + count;
       return 0;
     }
   }
@@ -227,7 +230,7 @@ int HostDosFileSystem::ReadOutside(OpenHandle& open, int64_t at, uint8_t* buffer
   } while (read_bytes < 0 && errno == EINTR);
   if (read_bytes < 0) return ECodeForErrno(errno);
   got = static_cast<uint32_t>(read_bytes);
-  open.Pointer = at + read_bytes;
+  open.Held->Pointer = at + read_bytes;
   return 0;
 }
 

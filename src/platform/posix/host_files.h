@@ -120,13 +120,11 @@ class HostDosFileSystem : public DosFileSystem {
  private:
   struct OpenHandle {
     int Fd = -1;
-    int64_t Pointer = 0;
-    // The window: WindowLength bytes of the file from WindowStart, in a
+    // The window: Held->Length bytes of the file from Held->Start, in a
     // buffer of WindowRoom bytes taken at the open; without it every read
-    // goes to the file.
+    // goes to the file. Held also keeps the file pointer.
+    HeldBytes* Held = nullptr;
     std::unique_ptr<uint8_t[]> Window;
-    int64_t WindowStart = 0;
-    uint32_t WindowLength = 0;
     uint32_t WindowRoom = 0;
     bool WindowHoldsEnd = false;  // the refill met the end of the file
     int64_t SizeSeen = 0;         // at the open or the last refill that met the end
