@@ -34,12 +34,12 @@ trap 'wineserver -k 2>/dev/null || true' EXIT
 wineboot -i > /dev/null 2>&1
 
 cmake -S "$root" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=Release \
-  -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64.cmake" -DVACANT_WINEPREFIX="$WINEPREFIX" > /dev/null
+  -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64.cmake" -DVACANT_WINEPREFIX="$WINEPREFIX" -DVACANT_WERROR=ON > /dev/null
 cmake --build "$dir"
 (cd "$dir" && ctest --output-on-failure -j "$(nproc)")
 
 # vacant.exe beside the POSIX build on the same boards: files, dump, status,
 # the live screen in tmux and Ctrl-C.
 "$root/scripts/setup.sh"
-"$root/scripts/build.sh" "$root/build"
+"$root/scripts/build.sh" "$root/build" -DVACANT_WERROR=ON
 VACANT_WINDOWS_BUILD="$dir" "$root/build/vacant_tests" --gtest_filter='WindowsEndToEnd.*'

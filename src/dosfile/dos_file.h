@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/dos_errors.h"
 #include "platform/platform.h"
 
 namespace vacant {
@@ -49,7 +50,7 @@ void FileSize(Platform& host, int16_t Handle, int64_t& Size, int16_t& ECode);
 inline void BlockIO(Platform& host, int16_t Handle, int16_t Action, int64_t Position,
                     uint8_t* Buffer, uint16_t& Count, int16_t& ECode) {
   if (Action != dos_action::kRead) {
-    ECode = 256 + 1;  // invalid function
+    ECode = ecode::kInvalidFunction;
     return;
   }
   // DOS takes the position as an unsigned offset from the start, so a

@@ -22,8 +22,11 @@ namespace {
 
 constexpr size_t kDirectoryRoom = 67;
 
-constexpr std::string_view kVersionLine = "VACANT 1.10, for Wildcat 3.x BBS data files";
+// VACANT_VERSION comes from project() in CMakeLists.txt, the one place it is written.
+constexpr std::string_view kVersionLine =
+    "VACANT " VACANT_VERSION ", for Wildcat 3.x BBS data files";
 
+// The usage text, within 79 columns; drives and signals in the host's terms.
 constexpr std::string_view kUsageText =
     "Usage: vacant [/PATH] [/AUTO]\n"
     "\n"
@@ -33,17 +36,32 @@ constexpr std::string_view kUsageText =
     "\n"
     "  (no option)  the report VACANT.RPT, file names only\n"
     "  /PATH        the report with each file's area directory before its name\n"
-    "  /AUTO        the batch file VACANT.BAT, one INSCRIBE line per file (implies /PATH)\n"
+    "  /AUTO        the batch file VACANT.BAT, one INSCRIBE line per file\n"
+    "               (implies /PATH)\n"
     "\n"
-    "The output goes to the current directory, replacing an old one only when complete.\n"
+    "The output goes to the current directory, replacing an old one only when\n"
+    "complete.\n"
     "\n"
-    "Drives: VACANT_DRIVE_<letter>=<host folder> maps a DOS drive, e.g. for a board in\n"
-    "DOSBox after \"mount c /home/bbs/dosc\": VACANT_DRIVE_C=/home/bbs/dosc. C: and Z:\n"
-    "are the host root / unless set; a variable set to \"\" leaves its drive unmapped.\n"
+#ifdef _WIN32
+    "Drives: a DOS drive is the system's drive of that letter unless\n"
+    "VACANT_DRIVE_<letter>=<folder> maps it to a folder, e.g. for a board kept for\n"
+    "DOSBox in D:\\dosc: VACANT_DRIVE_C=D:\\dosc. A variable set to \"\" leaves its\n"
+    "drive unmapped.\n"
+#else
+    "Drives: VACANT_DRIVE_<letter>=<host folder> maps a DOS drive, e.g. for a\n"
+    "board in DOSBox after \"mount c /home/bbs/dosc\": VACANT_DRIVE_C=/home/bbs/dosc.\n"
+    "C: and Z: are the host root / unless set; a variable set to \"\" leaves its\n"
+    "drive unmapped.\n"
+#endif
     "\n"
     "Exit status: 0 complete; 1 output written but not every file listed; 2 a data\n"
     "file not located; 3 a file or store error (ECode) or an invalid data file; 4 a\n"
+#ifdef _WIN32
+    "run-time failure; 5 a failure before the run could start; 130 Ctrl-C or\n"
+    "Ctrl-Break.\n"
+#else
     "run-time failure; 5 a failure before the run could start; 128+N signal N.\n"
+#endif
     "Every status but 0 also writes one line beginning \"vacant: \" on standard error.\n"
     "\n"
     "  --help, -h, /?   this text        --version, -V   the version\n";
@@ -172,7 +190,7 @@ void RunSequence(RunState& s) {
   s.Element = 1;
   int16_t mode = 0, columns = 0, rows = 0, memory = 0;
   ProbeDisplay(s, mode, columns, rows, memory, s.DisplayFlags);
-  s.TitleLine1 = " VACANT, version 1.10, for Wildcat 3.x BBS data files ";
+  s.TitleLine1 = " VACANT, version " VACANT_VERSION ", for Wildcat 3.x BBS data files ";
   s.TitleLine2 = "Lists the files that are waiting for a description";
   s.TitleLine3 = "Free software for the sysops who keep their boards running";
   RequestColour(s, 15);
@@ -277,9 +295,13 @@ int RunOnce(Platform& host, RunState& s) {
       CloseDataHandles(s);
     } catch (...) {
     }
-    s.HostReason = "interrupted by signal " + std::to_string(interrupt.Signal) + "; " +
-                   (s.OutputName.empty() ? std::string("no output") : s.OutputName) +
-                   " is as it was before the run";
+    // A signal that came while the output was being put in place is acted
+    // on after: the new file is then there.
+    s.HostReason =
+        "interrupted by signal " + std::to_string(interrupt.Signal) + "; " +
+        (s.OutputInPlace ? "the new " + s.OutputName + " is complete and in place"
+                         : (s.OutputName.empty() ? std::string("no output") : s.OutputName) +
+                               " is as it was before the run");
     return 128 + interrupt.Signal;
   }
   return status::kTrapped;

@@ -149,6 +149,7 @@ void WriteOutputFile(RunState& s) {
     FlushLineBuffer(s);
   }
   s.Host.CloseFiles();
+  s.OutputInPlace = true;
   s.FailureMessage = reading;
 }
 

@@ -28,6 +28,7 @@ struct RunState {
   bool PathOption = false;
   bool AutoOption = false;
   std::string OutputName;
+  bool OutputInPlace = false;  // its close put the new output file in place
   int16_t DosVersion = 0;
   int16_t OpenMode = 0;
   std::string FailureMessage;
