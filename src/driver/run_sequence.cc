@@ -78,10 +78,12 @@ void ReadOptions(RunState& s) {
 }
 
 void ShowHintsAndVersion(RunState& s) {
-  if (!s.PathOption) ShowOnRow(s, 20, "To include pathnames in the listing, use VACANT /PATH");
-  if (!s.AutoOption) ShowOnRow(s, 22, "To create an INSCRIBE batch file, use VACANT /AUTO");
+  if (!s.PathOption)
+    ShowOnRow(s, screen_row::kPathHint, "To include pathnames in the listing, use VACANT /PATH");
+  if (!s.AutoOption)
+    ShowOnRow(s, screen_row::kAutoHint, "To create an INSCRIBE batch file, use VACANT /AUTO");
   GetDosVersion(s.Host, s.DosVersion);
-  s.Host.MoveCursor(24, 28);
+  s.Host.MoveCursor(screen_row::kDosVersion, screen_row::kDosVersionColumn);
   s.Host.WriteText("DOS Version ");
   s.Host.WriteText(PictureNumber(s.DosVersion / 100.0));
   s.Host.WriteText(" detected.");
@@ -108,7 +110,7 @@ int ShowShortfall(RunState& s) {
   int exit_status = status::kComplete;
   std::string reason;
   if (s.UnsafeEntries > 0) {
-    Status(s, 15, 15,
+    Status(s, screen_colour::kActive, screen_row::kUnsafeEntries,
            NumberText(s.UnsafeEntries) + (s.UnsafeEntries == 1
                                               ? " ENTRY WITH AN UNSAFE NAME LEFT OUT"
                                               : " ENTRIES WITH UNSAFE NAMES LEFT OUT"));
@@ -123,7 +125,7 @@ int ShowShortfall(RunState& s) {
   }
   // A store that filled with the last selected file still listed them all.
   if (s.StoreFull && s.NotStored > 0) {
-    Status(s, 15, 16,
+    Status(s, screen_colour::kActive, screen_row::kStoreFull,
            "STORE FULL AT" + NumberText(s.EntryCount) + " FILES - DESCRIBE THESE AND RUN AGAIN");
     exit_status = status::kIncomplete;
     if (!reason.empty()) reason += "; ";
@@ -193,9 +195,9 @@ void RunSequence(RunState& s) {
   s.TitleLine1 = " VACANT, version " VACANT_VERSION ", for Wildcat 3.x BBS data files ";
   s.TitleLine2 = "Lists the files that are waiting for a description";
   s.TitleLine3 = "Free software for the sysops who keep their boards running";
-  RequestColour(s, 15);
+  RequestColour(s, screen_colour::kActive);
   DrawTitleFrame(s);
-  RequestColour(s, 7);
+  RequestColour(s, screen_colour::kNormal);
   s.MakewildPath = LocateDataFile(s, "MAKEWILD.DAT");
   s.FileareaPath = LocateDataFile(s, "FILEAREA.DAT");
   ReadOptions(s);
@@ -204,17 +206,17 @@ void RunSequence(RunState& s) {
 
   ReadConfiguration(s);
   OpenFileDatabase(s);
-  Status(s, 15, 9, "Reading File Data");
+  Status(s, screen_colour::kActive, screen_row::kReading, "Reading File Data");
   s.RecordNumber = 0;
   s.Element = 1;
   s.FailureMessage = "ERROR -- reading: ALLFILES.DAT";
   ScanFileDatabase(s);
-  Status(s, 11, 9, "Reading File Data");
+  Status(s, screen_colour::kDone, screen_row::kReading, "Reading File Data");
 
-  Status(s, 15, 11, "Sorting File Data");
+  Status(s, screen_colour::kActive, screen_row::kSorting, "Sorting File Data");
   if (s.AnyStored) {
     int16_t ECode = 0;
-    StoreSort(s.Store, s.EntryCount, 1, 0, 1, 12, ECode);
+    StoreSort(s.Store, s.EntryCount, 1, sort_action::kAscending, 1, 12, ECode);
     if (ECode > 0) {
       s.HostReason = "sorting the" + NumberText(s.EntryCount) + " entries failed (ECode" +
                      NumberText(ECode) + ")";
@@ -223,13 +225,13 @@ void RunSequence(RunState& s) {
   }
   s.WaitCount = 1;
   TimedWait(s);
-  Status(s, 11, 11, "Sorting File Data");
+  Status(s, screen_colour::kDone, screen_row::kSorting, "Sorting File Data");
 
-  Status(s, 15, 13, "Writing Output File: " + s.OutputName);
+  Status(s, screen_colour::kActive, screen_row::kWriting, "Writing Output File: " + s.OutputName);
   WriteOutputFile(s);
-  Status(s, 11, 13, "Writing Output File: " + s.OutputName);
+  Status(s, screen_colour::kDone, screen_row::kWriting, "Writing Output File: " + s.OutputName);
   const int exit_status = ShowShortfall(s);
-  Status(s, 15, 18, "Output file is complete");
+  Status(s, screen_colour::kActive, screen_row::kComplete, "Output file is complete");
   CloseDataFiles(s);
   CommonExit(s, exit_status);
 }
