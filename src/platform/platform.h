@@ -44,6 +44,7 @@ struct RunInterrupted {
 // Failure numbers for the host's errors; host_errors.cc maps errno onto them.
 namespace failure {
 constexpr int kOutOfMemory = 7;
+constexpr int kInternalError = 51;  // the run's own: an exception no stage means to throw
 constexpr int kDiskFull = 61;
 constexpr int kPermissionDenied = 70;
 constexpr int kDriveNotReady = 71;
