@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <random>
 #include <string>
@@ -184,6 +185,37 @@ TEST_F(WindowsHostTest, DriveMapOverridesUnmapsAndAbsentDrivesHoldNothing) {
   EXPECT_EQ(files.CountMatches(std::string(1, absent) + ":\\FILE.DAT", 0, count), 259);
   int handle = 0;
   EXPECT_EQ(files.OpenRead(std::string(1, absent) + ":\\FILE.DAT", handle), 259);
+}
+
+// When no drive holds the current directory, the current drive is C:, and
+// "C:NAME" starts where we are, as a relative path on the current drive does.
+TEST_F(WindowsHostTest, WithNoDriveHoldingTheCurrentFolderCIsTheCurrentDrive) {
+  Write("here\\HERE.DAT", "h");
+  Write("c\\ROOT.DAT", "r");
+  fs::current_path(root_ / "here");
+  std::vector<std::unique_ptr<ScopedVariable>> unmapped;
+  for (wchar_t letter = L'A'; letter <= L'Z'; ++letter) {
+    const std::wstring name = std::wstring(L"VACANT_DRIVE_") + letter;
+    const std::wstring value = letter == L'C' ? (root_ / "c").wstring() : std::wstring();
+    unmapped.push_back(std::make_unique<ScopedVariable>(name.c_str(), value.c_str()));
+  }
+  HostDosFileSystem files;
+  int drive = 0;
+  std::string directory;
+  EXPECT_EQ(files.CurrentDirectory(drive, directory), 256 + 15);
+  EXPECT_EQ(drive, 3);
+  const std::pair<const char*, int> cases[] = {
+      {"HERE.DAT", 0},
+      {"C:HERE.DAT", 0},
+      {"C:\\ROOT.DAT", 0},
+      {"C:ROOT.DAT", 258},
+  };
+  for (const auto& [path, result] : cases) {
+    int handle = 0;
+    const int got = files.OpenRead(path, handle);
+    if (got == 0) files.CloseHandle(handle);
+    EXPECT_EQ(got, result) << path;
+  }
 }
 
 TEST_F(WindowsHostTest, AttributeFilterCountsDirectoriesAndHiddenFilesOnlyWhenAsked) {
