@@ -6,6 +6,8 @@
 #include <cmath>
 #include <cwchar>
 
+#include "platform/signal_flag.h"
+
 namespace vacant {
 
 namespace {
@@ -29,6 +31,7 @@ BOOL WINAPI OnControl(DWORD event) {
   int expected = 0;
   if (g_pending_signal.compare_exchange_strong(expected, kInterruptSignal)) {
     g_break = event == CTRL_BREAK_EVENT;
+    signal_flag::Raise();
     SetEvent(g_wake);
     return TRUE;
   }
