@@ -42,7 +42,7 @@ TEST(HostWords, LineNamesWhatIsWrongOnTheHost) {
        "(VACANT_DRIVE_C names a folder the host cannot reach: File name too long)"},
       {"a deleted current directory",
        "mkdir \"$TOP/gone\" && cd \"$TOP/gone\" && rmdir \"$TOP/gone\"", drive,
-       "MAKEWILD.DAT: the current directory was deleted (No such file or directory); change to "
+       "MAKEWILD.DAT: the current directory was deleted, No such file or directory; change to "
        "the board's folder again"},
       {"memory out while searching", "",
        drive + " \"$STRACE\" -o /dev/null -e inject=getdents64:error=ENOMEM:when=1",
