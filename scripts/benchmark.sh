@@ -14,6 +14,9 @@
 #   scripts/benchmark.sh           everything (a few minutes)
 #   scripts/benchmark.sh --quick   the 10,000- and 100,000-record boards only
 # BENCH_DIR sets where the boards are written (default: a new folder in /tmp).
+# Every run waits for VACANT.RPT and its folder to reach the disk: on a disk
+# that wait is part of each wall time, on a tmpfs (BENCH_DIR=/dev/shm/...) it
+# is nothing, and the CPU column is the same on both.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 "$root/scripts/setup.sh"
