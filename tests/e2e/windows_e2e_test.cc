@@ -1,11 +1,12 @@
 // The Windows build (vacant.exe under Wine) beside this build, on the same
 // boards: the same files, dump and status, and the same live screen in a
 // terminal. scripts/test-windows.sh runs these with VACANT_WINDOWS_BUILD set
-// to its build directory and WINEPREFIX to its own prefix; without them they
-// skip.
+// to a download unpacked (VACANT.EXE) or a build directory (vacant.exe) and
+// WINEPREFIX to that build's own prefix; without them they skip.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -32,6 +33,15 @@ constexpr char kWine[] = "/usr/bin/wine";
 std::string WindowsBuild() {
   const char* dir = std::getenv("VACANT_WINDOWS_BUILD");
   return dir && std::getenv("WINEPREFIX") ? dir : "";
+}
+
+// A program of the Windows build: as a download names it (VACANT.EXE) when
+// the directory holds that, else as the build names it (vacant.exe).
+std::string WindowsProgram(const std::string& name) {
+  std::string shipped = name + ".EXE";
+  for (char& c : shipped) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  const std::string dir = WindowsBuild() + "/";
+  return std::filesystem::exists(dir + shipped) ? dir + shipped : dir + name + ".exe";
 }
 
 #define REQUIRE_WINDOWS_BUILD()                                        \
@@ -97,8 +107,7 @@ std::pair<ProgramRun, ProgramRun> RunBoth(const std::string& cwd,
                                           const Environment& environment = {},
                                           const std::string& old_output = "") {
   std::pair<ProgramRun, ProgramRun> runs;
-  std::vector<std::string> posix = {VACANT_BINARY},
-                           windows = {kWine, WindowsBuild() + "/vacant.exe"};
+  std::vector<std::string> posix = {VACANT_BINARY}, windows = {kWine, WindowsProgram("vacant")};
   posix.insert(posix.end(), arguments.begin(), arguments.end());
   windows.insert(windows.end(), arguments.begin(), arguments.end());
   std::vector<std::string> windows_env = WineEnvironment();
@@ -186,7 +195,7 @@ TEST(WindowsEndToEnd, BoardToolTakesWindowsPaths) {
   ASSERT_FALSE(dir.Path().empty());
   const std::string posix = MakeBoard(dir.Path());
   ASSERT_FALSE(posix.empty());
-  const std::string tool = WindowsBuild() + "/vacant-mkboard.exe";
+  const std::string tool = WindowsProgram("vacant-mkboard");
   for (const std::string& target : {WinePath(dir.Path() + "/absolute"), std::string("relative")}) {
     Outcome made = RunProgram({kWine, tool, target}, dir.Path(), kRunLimit, WineEnvironment());
     ASSERT_EQ(made.Status, 0) << target << ": " << made.Stderr;
@@ -408,7 +417,7 @@ class Pane {
 // vacant.exe under Wine, for a pane's command line.
 std::string WineCommand() {
   return "PATH=/usr/bin:/bin WINEDEBUG=-all WINEPREFIX='" + std::string(std::getenv("WINEPREFIX")) +
-         "' " + kWine + " '" + WindowsBuild() + "/vacant.exe'";
+         "' " + kWine + " '" + WindowsProgram("vacant") + "'";
 }
 
 TEST(WindowsEndToEnd, LiveScreenIsCellForCellTheSame) {
