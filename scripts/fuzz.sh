@@ -14,7 +14,7 @@ seconds="${FUZZ_SECONDS:-60}"
 
 "$root/scripts/setup.sh"
 cmake -S "$root" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DCMAKE_CXX_COMPILER=clang++ -DVACANT_FUZZ=ON -DVACANT_TESTS=OFF > /dev/null
+  -DCMAKE_CXX_COMPILER=clang++ -DVACANT_FUZZ=ON -DVACANT_TESTS=OFF -DVACANT_WERROR=ON > /dev/null
 cmake --build "$dir" --target fuzz_all
 
 if [ "${1:-}" = "--seeds" ]; then

@@ -3,8 +3,9 @@
 # machine already has.
 #   scripts/setup.sh --run   building the program and the board tool: CMake, Ninja, g++
 #   scripts/setup.sh         also the tests, fuzzing and benchmarks: GoogleTest, Google
-#                            Benchmark, clang with its sanitizer and fuzzer runtime, tmux,
-#                            DOSBox, NASM, strace and the Debian packaging tools
+#                            Benchmark, clang with its sanitizer and fuzzer runtime,
+#                            clang-format, tmux, DOSBox, NASM, strace and the Debian
+#                            packaging tools
 set -euo pipefail
 
 SUDO=""
@@ -26,7 +27,7 @@ install_missing() {
 install_missing cmake ninja-build g++
 [ "${1:-}" = "--run" ] && exit 0
 
-install_missing libgtest-dev libbenchmark-dev clang tmux dosbox nasm strace dpkg-dev
+install_missing libgtest-dev libbenchmark-dev clang clang-format tmux dosbox nasm strace dpkg-dev
 # The sanitizer and libFuzzer runtime of whichever clang this release has.
 clang_major="$(clang --version | sed -n 's/.*clang version \([0-9][0-9]*\).*/\1/p' | head -1)"
 runtime="libclang-rt-${clang_major}-dev"

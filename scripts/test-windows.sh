@@ -72,13 +72,14 @@ for bits in 64 32; do
   if [ "$bits" = 32 ] && [ -z "$wine32" ]; then
     # Tests are listed by running them at build time, which needs Wine.
     cmake -S "$root" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=Release \
-      -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DVACANT_TESTS=OFF > /dev/null
+      -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DVACANT_TESTS=OFF -DVACANT_WERROR=ON > /dev/null
     cmake --build "$dir"
     continue
   fi
   wine_start "$dir" "win$bits"
   cmake -S "$root" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=Release \
-    -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DVACANT_WINEPREFIX="$WINEPREFIX" -DVACANT_TESTS=ON > /dev/null
+    -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DVACANT_WINEPREFIX="$WINEPREFIX" -DVACANT_TESTS=ON \
+    -DVACANT_WERROR=ON > /dev/null
   cmake --build "$dir"
   (cd "$dir" && ctest --output-on-failure -j "$(nproc)")
   wine_stop

@@ -2,14 +2,16 @@
 # Installs what is missing, builds, and runs every test.
 #   scripts/test.sh             the Release build in build/
 #   scripts/test.sh --sanitize  the same with AddressSanitizer and UBSan in build-sanitize/
+# Both treat compiler warnings as errors (VACANT_WERROR), as CI does.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 "$root/scripts/setup.sh"
 if [ "${1:-}" = "--sanitize" ]; then
-  "$root/scripts/build.sh" "$root/build-sanitize" -DVACANT_SANITIZE=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo
+  "$root/scripts/build.sh" "$root/build-sanitize" -DVACANT_SANITIZE=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    -DVACANT_WERROR=ON
   dir="$root/build-sanitize"
 else
-  "$root/scripts/build.sh" "$root/build"
+  "$root/scripts/build.sh" "$root/build" -DVACANT_WERROR=ON
   dir="$root/build"
 fi
 cd "$dir"

@@ -2,6 +2,8 @@
 
 #include <string_view>
 
+#include "platform/dos_errors.h"
+
 namespace vacant {
 
 namespace {
@@ -21,15 +23,12 @@ bool WriteResult(std::string& text, std::string_view value) {
   return true;
 }
 
-constexpr int16_t kNotFound = 258;
-constexpr int16_t kPathNotFound = 259;
-
 // The device-error trap's rule: once a device error is recorded during a
 // routine call, every later call that DOS calls successful still fails.
 struct DeviceTrap {
   int recorded = 0;
   int Check(int result) {
-    if (result > 0 && result < 256 && recorded == 0) recorded = result;
+    if (result > 0 && result < ecode::kDosError && recorded == 0) recorded = result;
     if (result != 0) return result;
     return recorded;
   }
@@ -44,7 +43,7 @@ void DirService(Platform& host, int16_t Action, int16_t& Drive, std::string& Pat
   int result = host.Files().CurrentDirectory(drive, directory);
   ECode = 0;
   if (Action == dos_action::kGetDirectory && !PathText.empty()) {
-    if (result == 0 && !WriteResult(PathText, directory)) result = kPathNotFound;
+    if (result == 0 && !WriteResult(PathText, directory)) result = ecode::kPathNotFound;
     ECode = static_cast<int16_t>(result);
   }
   Drive = static_cast<int16_t>((Drive & 0xFF00) | (drive & 0xFF));
@@ -55,7 +54,7 @@ void LocateFile(Platform& host, const std::string& FileSpec, int16_t Attribute,
   DosFileSystem& files = host.Files();
   const std::string name(AsciiZ(FileSpec));
   const uint8_t attributes = static_cast<uint8_t>(Attribute);
-  ECode = kNotFound;
+  ECode = ecode::kFileNotFound;
   if (name.empty() || name.size() + 1 > kLocateNameRoom) return;
   DeviceTrap trap;
   auto found = [&](const std::string& candidate) {
@@ -74,8 +73,13 @@ void LocateFile(Platform& host, const std::string& FileSpec, int16_t Attribute,
   while (true) {
     size_t end = rest.find(separator);
     std::string_view entry = rest.substr(0, end);
-    if (entry.empty()) return;
     rest = end == std::string_view::npos ? std::string_view() : rest.substr(end + 1);
+    // Hosts write ";;" and "::" freely; an empty entry names no folder of its
+    // own (the current one was searched first), so the search goes on.
+    if (entry.empty()) {
+      if (end == std::string_view::npos) return;
+      continue;
+    }
     const std::string directory = files.PathEntryToDos(entry);
     std::string candidate = directory;
     if (candidate.empty() || candidate.back() != '\\') candidate += '\\';
@@ -101,7 +105,7 @@ void OpenFile(Platform& host, int16_t Action, const std::string& FileSpec, int16
     return;
   }
   if (Action != dos_action::kOpen) {
-    ECode = 256 + 1;  // invalid function
+    ECode = ecode::kInvalidFunction;
     return;
   }
   int handle = 0;
@@ -121,7 +125,7 @@ void FileSize(Platform& host, int16_t Handle, int64_t& Size, int16_t& ECode) {
 void BlockIO(Platform& host, int16_t Handle, int16_t Action, int64_t Position, uint8_t* Buffer,
              uint16_t& Count, int16_t& ECode) {
   if (Action != dos_action::kRead) {
-    ECode = 256 + 1;
+    ECode = ecode::kInvalidFunction;
     return;
   }
   // DOS takes the position as an unsigned offset from the start, so a
@@ -140,7 +144,7 @@ void BlockIO(Platform& host, int16_t Handle, int16_t Action, int64_t Position, u
 void CountFiles(Platform& host, const std::string& FileSpec, int16_t& Count) {
   int count = 0;
   int result = host.Files().CountMatches(AsciiZ(FileSpec), attribute::kAllButLabel, count);
-  if (result > 0 && result < 256)
+  if (result > 0 && result < ecode::kDosError)
     throw RuntimeFailure{FailureForDeviceError(result), "device error while searching"};
   Count = result == 0 ? static_cast<int16_t>(count > 32767 ? 32767 : count) : 0;
 }
@@ -149,14 +153,14 @@ void GetDosVersion(Platform& host, int16_t& Version) { Version = host.DosVersion
 
 void CloseHandle(Platform& host, int16_t Handle, int16_t& RC) {
   int result = host.Files().CloseHandle(Handle);
-  RC = static_cast<int16_t>(result >= 256 ? result - 256 : result);
+  RC = static_cast<int16_t>(result >= ecode::kDosError ? result - ecode::kDosError : result);
 }
 
 int FailureForDeviceError(int critical_code) {
   switch (critical_code) {
-    case 0:
-      return failure::kPermissionDenied;  // write-protected disk
-    case 2:
+    case ecode::kWriteProtected:
+      return failure::kPermissionDenied;
+    case ecode::kDriveNotReady:
       return failure::kDriveNotReady;
     default:
       return failure::kDiskMediaError;

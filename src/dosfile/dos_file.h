@@ -31,8 +31,8 @@ constexpr size_t kCandidateRoom = 94;
 // drive, 1 = A.
 void DirService(Platform& host, int16_t Action, int16_t& Drive, std::string& PathText,
                 int16_t& ECode);
-// Looks for FileSpec as given, then in each PATH entry from the left up to
-// the first empty one. DirText gets "" or the entry's DOS form; untouched on
+// Looks for FileSpec as given, then in each PATH entry from the left,
+// passing over empty ones. DirText gets "" or the entry's DOS form; untouched on
 // failure (ECode 258).
 void LocateFile(Platform& host, const std::string& FileSpec, int16_t Attribute,
                 std::string& DirText, int16_t& ECode);

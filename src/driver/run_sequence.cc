@@ -22,7 +22,9 @@ namespace {
 
 constexpr size_t kDirectoryRoom = 67;
 
-constexpr std::string_view kVersionLine = "VACANT 1.10, for Wildcat 3.x BBS data files";
+// VACANT_VERSION comes from project() in CMakeLists.txt, the one place it is written.
+constexpr std::string_view kVersionLine =
+    "VACANT " VACANT_VERSION ", for Wildcat 3.x BBS data files";
 
 constexpr std::string_view kUsageText =
     "Usage: vacant [/PATH] [/AUTO]\n"
@@ -76,28 +78,41 @@ void Status(RunState& s, int16_t colour, int row, std::string_view text) {
   ShowOnRow(s, row, text);
 }
 
+// A count as a sysop reads it: 13,048.
+std::string GroupedNumber(int64_t value) {
+  std::string digits = std::to_string(value);
+  for (int at = static_cast<int>(digits.size()) - 3; at > (value < 0 ? 1 : 0); at -= 3)
+    digits.insert(static_cast<size_t>(at), 1, ',');
+  return digits;
+}
+
 // What the run could not list is said on the screen, on standard error and
 // in the exit status.
 int ShowShortfall(RunState& s) {
   int exit_status = status::kComplete;
   std::string reason;
   if (s.UnsafeEntries > 0) {
-    Status(s, 15, 15, NumberText(s.UnsafeEntries) + " ENTRIES WITH UNSAFE NAMES LEFT OUT");
+    Status(s, 15, 15,
+           NumberText(s.UnsafeEntries) + (s.UnsafeEntries == 1
+                                              ? " ENTRY WITH AN UNSAFE NAME LEFT OUT"
+                                              : " ENTRIES WITH UNSAFE NAMES LEFT OUT"));
     exit_status = status::kIncomplete;
-    reason = std::to_string(s.UnsafeEntries) + " entries left out of " + s.OutputName +
-             " for names INSCRIBE cannot be given safely:";
+    reason = std::to_string(s.UnsafeEntries) +
+             (s.UnsafeEntries == 1 ? " entry left out of " : " entries left out of ") +
+             s.OutputName + " for names INSCRIBE cannot be given safely:";
     for (size_t i = 0; i < s.UnsafeNames.size(); ++i)
       reason += (i == 0 ? " \"" : ", \"") + s.UnsafeNames[i] + "\"";
     if (s.UnsafeEntries > static_cast<int32_t>(s.UnsafeNames.size()))
       reason += " and " + std::to_string(s.UnsafeEntries - s.UnsafeNames.size()) + " more";
   }
-  if (s.StoreFull) {
+  // A store that filled with the last selected file still listed them all.
+  if (s.StoreFull && s.NotStored > 0) {
     Status(s, 15, 16,
            "STORE FULL AT" + NumberText(s.EntryCount) + " FILES - DESCRIBE THESE AND RUN AGAIN");
     exit_status = status::kIncomplete;
     if (!reason.empty()) reason += "; ";
-    reason += "the store filled at " + std::to_string(s.EntryCount) + " files: " + s.OutputName +
-              " lists those " + std::to_string(s.EntryCount) +
+    reason += "the store filled: " + GroupedNumber(s.EntryCount) + " of " +
+              GroupedNumber(int64_t{s.EntryCount} + s.NotStored) + " listed in " + s.OutputName +
               "; describe them and run again for the rest";
   }
   s.HostReason = reason;
@@ -159,7 +174,7 @@ void RunSequence(RunState& s) {
   s.Element = 1;
   int16_t mode = 0, columns = 0, rows = 0, memory = 0;
   ProbeDisplay(s, mode, columns, rows, memory, s.DisplayFlags);
-  s.TitleLine1 = " VACANT, version 1.10, for Wildcat 3.x BBS data files ";
+  s.TitleLine1 = " VACANT, version " VACANT_VERSION ", for Wildcat 3.x BBS data files ";
   s.TitleLine2 = "Lists the files that are waiting for a description";
   s.TitleLine3 = "Free software for the sysops who keep their boards running";
   RequestColour(s, 15);
@@ -264,9 +279,13 @@ int RunOnce(Platform& host, RunState& s) {
       CloseDataHandles(s);
     } catch (...) {
     }
-    s.HostReason = "interrupted by signal " + std::to_string(interrupt.Signal) + "; " +
-                   (s.OutputName.empty() ? std::string("no output") : s.OutputName) +
-                   " is as it was before the run";
+    // A signal that came while the output was being put in place is acted
+    // on after: the new file is then there.
+    s.HostReason =
+        "interrupted by signal " + std::to_string(interrupt.Signal) + "; " +
+        (s.OutputInPlace ? "the new " + s.OutputName + " is complete and in place"
+                         : (s.OutputName.empty() ? std::string("no output") : s.OutputName) +
+                               " is as it was before the run");
     return 128 + interrupt.Signal;
   }
   return status::kTrapped;

@@ -9,6 +9,9 @@ namespace {
 
 constexpr int kSlots = 300;
 constexpr size_t kNameWidth = 12;
+// COMMAND.COM reads at most this many characters of a batch line.
+constexpr size_t kLongestBatchLine = 127;
+constexpr std::string_view kInscribe = "INSCRIBE ";
 
 void WriteReportHeading(RunState& s) {
   const std::string name = ReportSafe(s.BoardName);
@@ -25,8 +28,8 @@ void WriteReportHeading(RunState& s) {
   s.Host.FileWriteLine("");
 }
 
-void PutLine(RunState& s, std::string_view line) {
-  s.LineBuffer[s.LineIndex].assign(line);
+// The line has been built in slot LineIndex: it takes its place in the batch.
+void PutLine(RunState& s) {
   ++s.LineIndex;
   if (s.LineIndex > kFlushThreshold) FlushLineBuffer(s);
 }
@@ -37,9 +40,11 @@ namespace {
 
 // Appends text with each control byte written as '?'.
 void AppendReportSafe(std::string& out, std::string_view text) {
-  for (char c : text) {
-    const unsigned char b = static_cast<unsigned char>(c);
-    out.push_back(b < 32 || b == 127 ? '?' : c);
+  const size_t at = out.size();
+  out.append(text);
+  for (size_t k = at; k < out.size(); ++k) {
+    const unsigned char b = static_cast<unsigned char>(out[k]);
+    if (b < 32 || b == 127) out[k] = '?';
   }
 }
 
@@ -55,7 +60,11 @@ bool BatchSafe(std::string_view text, std::string& escaped) {
   escaped.clear();
   for (char c : text) {
     const unsigned char b = static_cast<unsigned char>(c);
-    if (b < 32 || b == 127 || c == '|' || c == '<' || c == '>' || c == '&') return false;
+    // A blank splits INSCRIBE's argument; cmd.exe takes '^' as its escape
+    // and '"' as the start of a quoted part.
+    if (b < 32 || b == 127 || c == '|' || c == '<' || c == '>' || c == '&' || c == '^' ||
+        c == '"' || c == ' ')
+      return false;
     if (c == '%') escaped.push_back('%');
     escaped.push_back(c);
   }
@@ -100,8 +109,10 @@ void WriteOutputFile(RunState& s) {
                              ? "echo   ** NO FILES WITHOUT DESCRIPTIONS WERE FOUND **"
                              : "               ** NO FILES WITHOUT DESCRIPTIONS WERE FOUND **");
   } else {
-    std::string entry, line, name, directory;
+    std::string entry, name, directory;
     for (s.Element = 1; s.Element <= s.EntryCount; ++s.Element) {
+      // Each line is built in its slot, which keeps its room from batch to batch.
+      std::string& line = s.LineBuffer[s.LineIndex];
       entry.assign(s.LongestEntry, ' ');
       int16_t length = 0, ECode = 0;
       s.Store.StoreGet(length, 1, s.Element, entry, ECode);
@@ -114,25 +125,31 @@ void WriteOutputFile(RunState& s) {
       if (s.AutoOption) {
         // Batch lines are run: a byte that could add a command, or a name
         // that is no single file, leaves the entry out.
-        if (!BatchSafe(raw_directory, directory) || !BatchSafe(raw_name, name) ||
-            !BatchNameSafe(raw_name)) {
+        // COMMAND.COM reads "/X" in a directory as a switch, and a longer
+        // line than it reads would lose its end.
+        const bool safe = BatchSafe(raw_directory, directory) && BatchSafe(raw_name, name) &&
+                          BatchNameSafe(raw_name) &&
+                          raw_directory.find('/') == std::string_view::npos &&
+                          kInscribe.size() + directory.size() + name.size() <= kLongestBatchLine;
+        if (!safe) {
           ++s.UnsafeEntries;
           if (s.UnsafeNames.size() < kUnsafeNamesKept)
             s.UnsafeNames.push_back(ReportSafe(raw_directory) + ReportSafe(raw_name));
           continue;
         }
         // Built in place: the strings keep their room from entry to entry.
-        line.assign("INSCRIBE ").append(directory).append(name);
+        line.assign(kInscribe).append(directory).append(name);
       } else {
         line.clear();
         AppendReportSafe(line, raw_directory);
         AppendReportSafe(line, raw_name);
       }
-      PutLine(s, line);
+      PutLine(s);
     }
     FlushLineBuffer(s);
   }
   s.Host.CloseFiles();
+  s.OutputInPlace = true;
   s.FailureMessage = reading;
 }
 

@@ -28,7 +28,8 @@ void FlushLineBuffer(RunState& s);
 // For the report: a byte that would break a line (below 32, or 127) becomes '?'.
 std::string ReportSafe(std::string_view text);
 // For the batch file: false when a byte could add a command or a line
-// (below 32, 127, | < > &); otherwise the text with each '%' doubled.
+// (below 32, 127, | < > &), is cmd.exe's escape or quote (^ "), or splits
+// the argument (a blank); otherwise the text with each '%' doubled.
 bool BatchSafe(std::string_view text, std::string& escaped);
 // For the batch file: false for a name that is blanks only or holds \, / or
 // :, which INSCRIBE would take for a directory, a drive or another path.

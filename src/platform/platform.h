@@ -3,8 +3,9 @@
 // The logic sees a PC of the old kind: an 80x25 screen of code page 437 cells
 // with PC colour numbers, a clock counted in seconds since midnight, one text
 // file channel, a far-memory pool, and files named by DOS paths. Two
-// implementations exist: the host's (host_platform.h) and a fake for tests
-// (fake_platform.h). Nothing outside src/platform includes a system header.
+// implementations exist: the host's (host_platform.h, over what every host
+// shares in host_base.h) and a fake for tests (fake_platform.h). Nothing
+// outside src/platform includes a system header.
 #pragma once
 
 #include <cstddef>
@@ -219,10 +220,10 @@ class Platform : public MemoryAllocator {
   // A failure before the trap is armed: one line on standard error.
   virtual void ReportUntrappedFailure(const RuntimeFailure& failure) = 0;
   // One line on standard error, after the screen has been restored.
-  virtual void WriteErrorLine(std::string_view line) { (void)line; }
+  virtual void WriteErrorLine(std::string_view line) = 0;
   // Text for standard output in place of the screen (the usage, the
   // version): a run that writes it shows no screen.
-  virtual void WriteInformation(std::string_view text) { (void)text; }
+  virtual void WriteInformation(std::string_view text) = 0;
 
   [[noreturn]] void EndRun(int exit_status) { throw RunEnded{exit_status}; }
 

@@ -28,6 +28,7 @@ struct RunState {
   bool PathOption = false;
   bool AutoOption = false;
   std::string OutputName;
+  bool OutputInPlace = false;  // its close put the new output file in place
   int16_t DosVersion = 0;
   int16_t OpenMode = 0;
   std::string FailureMessage;
@@ -68,6 +69,7 @@ struct RunState {
   std::string FileEntry;
   int16_t EntryCount = 0;
   int16_t LongestEntry = 0;
+  int32_t NotStored = 0;  // files selected after the store filled, counted only
 
   // Far record store: the store-number variable the common exit releases.
   int16_t StoreNumber = 0;

@@ -98,6 +98,12 @@ void ScanFileDatabase(RunState& s) {
     if (!ParseFileRecord(s)) continue;
     if (ContainsDroppedCarrier(s.Description)) s.Description.clear();
     if (!s.Description.empty()) continue;
+    // Once the store is full the rest is only counted, so the run can tell
+    // a list that is whole from one that is not.
+    if (s.StoreFull) {
+      ++s.NotStored;
+      continue;
+    }
     s.FileEntry.assign(s.FileName, 0, kNameWidth);
     s.FileEntry.resize(kNameWidth, ' ');
     if (s.PathOption) {
@@ -107,10 +113,10 @@ void ScanFileDatabase(RunState& s) {
     s.AnyStored = true;
     s.LongestEntry = std::max<int16_t>(s.LongestEntry, static_cast<int16_t>(s.FileEntry.size()));
     StoreEntry(s);
-    if (s.StoreFull) return;
-    if (!(s.StoreCapacity > s.Element)) {
+    if (s.StoreFull) {
+      ++s.NotStored;  // the store's text had no room for this one
+    } else if (!(s.StoreCapacity > s.Element)) {
       s.StoreFull = true;
-      return;
     }
   }
 }

@@ -9,9 +9,10 @@ namespace vacant {
 // The store's ECode for text that does not fit even after compaction.
 constexpr int16_t kStoreTextFull = 10;
 
-// Reads from record 1 to the end of the file, or until Element reaches
-// StoreCapacity or the store's text is full (StoreFull is then set). Leaves
-// AnyStored, EntryCount, LongestEntry and Element.
+// Reads from record 1 to the end of the file. Stores until Element reaches
+// StoreCapacity or the store's text is full (StoreFull is then set), then
+// only counts the selected records in NotStored. Leaves AnyStored,
+// EntryCount, LongestEntry, Element and NotStored.
 void ScanFileDatabase(RunState& s);
 // Puts FileEntry under Element. A full text (ECode 10) sets StoreFull and
 // stores nothing; any other ECode > 0 ends the run on its screen.

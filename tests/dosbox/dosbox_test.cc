@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "batch_bytes.h"
 #include "posix_support.h"
 #include "wildcat/board_writer.h"
 
@@ -176,6 +177,56 @@ TEST(DosboxBatch, OnlySafeEntriesReachInscribeAndEachPercentOnce) {
     files_after.insert(entry.path().filename().string());
   files_before.insert("INSCRIBE.LOG");
   EXPECT_EQ(files_after, files_before);
+}
+
+// Every byte in a name and in a directory: what VACANT.BAT keeps reaches
+// INSCRIBE exactly as it stands ('%' once), and nothing else runs.
+TEST(DosboxBatch, EveryByteInANameOrDirectoryReachesInscribeIntactOrIsLeftOut) {
+  REQUIRE_TOOL("dosbox");
+  REQUIRE_TOOL("nasm");
+  TempDir root("vacant-dosbox");
+  ASSERT_FALSE(root.Path().empty());
+  const std::string board = root.Path() + "/board";
+  ASSERT_TRUE(fs::create_directory(board));
+  const ByteBoard bytes = MakeByteBoard();
+  ASSERT_TRUE(
+      WriteFile(board + "/MAKEWILD.DAT", vacant::MakewildBytes({"Byte Board", DosForm(board)})));
+  ASSERT_TRUE(WriteFile(board + "/FILEAREA.DAT", vacant::FileareaBytes(bytes.Areas)));
+  ASSERT_TRUE(WriteFile(board + "/ALLFILES.DAT", vacant::AllfilesBytes(200, bytes.Records)));
+  const CommandResult run = RunCommand("cd '" + board + "' && timeout 30 env -i PATH='" + board +
+                                       "' '" VACANT_BINARY "' /AUTO </dev/null");
+  EXPECT_EQ(run.Status, 1) << run.Output;
+  EXPECT_NE(
+      run.Output.find(" " + std::to_string(bytes.LeftOut) + " ENTRIES WITH UNSAFE NAMES LEFT OUT"),
+      std::string::npos)
+      << run.Output;
+
+  ASSERT_EQ(RunCommand("nasm -f bin -o '" + board +
+                       "/INSCRIBE.COM' '" VACANT_SOURCE_DIR "/tests/dosbox/inscribe.asm' 2>&1")
+                .Status,
+            0);
+  ASSERT_TRUE(WriteFile(root.Path() + "/dosbox.conf", DosboxConfig()));
+  const CommandResult dosbox =
+      RunCommand("env HOME='" + root.Path() +
+                 "' SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy timeout -k 5 120 dosbox -conf '" +
+                 root.Path() + "/dosbox.conf' -c 'mount c " + board +
+                 "' -c 'c:' -c 'call VACANT.BAT' -c 'exit' </dev/null 2>&1");
+  ASSERT_EQ(dosbox.Status, 0) << dosbox.Output;
+  std::vector<std::string> log = DosLines(ReadFile(board + "/INSCRIBE.LOG"));
+  std::sort(log.begin(), log.end());
+  std::vector<std::string> missing, extra;
+  std::set_difference(bytes.ExpectedTails.begin(), bytes.ExpectedTails.end(), log.begin(),
+                      log.end(), std::back_inserter(missing));
+  std::set_difference(log.begin(), log.end(), bytes.ExpectedTails.begin(),
+                      bytes.ExpectedTails.end(), std::back_inserter(extra));
+  auto shown = [](const std::vector<std::string>& lines) {
+    std::string out;
+    for (const std::string& line : lines) out += "  " + Visible(line) + "\n";
+    return out;
+  };
+  EXPECT_TRUE(missing.empty() && extra.empty()) << "not logged:\n"
+                                                << shown(missing) << "logged but not expected:\n"
+                                                << shown(extra);
 }
 
 }  // namespace

@@ -44,8 +44,11 @@ TEST(DosFile, LocateFileLooksAsGivenThenAlongPath) {
       {"backslash kept", "ONLY.DAT", "C:\\FIRST\\;C:\\SECOND\\", "", 0, "C:\\SECOND\\"},
       {"no PATH", "ONLY.DAT", std::nullopt, "", 258, ""},
       {"in no entry", "ONLY.DAT", "C:\\FIRST;C:\\WORK", "", 258, ""},
-      {"leading ;", "ONLY.DAT", ";C:\\SECOND", "", 258, ""},
-      {";; before the entry", "ONLY.DAT", "C:\\FIRST;;C:\\SECOND", "", 258, ""},
+      // Empty entries are passed over, wherever they stand.
+      {"leading ;", "ONLY.DAT", ";C:\\SECOND", "", 0, "C:\\SECOND"},
+      {";; before the entry", "ONLY.DAT", "C:\\FIRST;;C:\\SECOND", "", 0, "C:\\SECOND"},
+      {"trailing ;", "ONLY.DAT", "C:\\FIRST;C:\\SECOND;", "", 0, "C:\\SECOND"},
+      {"only empty entries", "ONLY.DAT", ";;", "", 258, ""},
       // Once a device error is recorded, every later search of the call fails.
       {"device error on an entry", "ONLY.DAT", "C:\\FIRST;C:\\SECOND", "C:\\FIRST", 258, ""},
       {"device error as given", "ONLY.DAT", "C:\\SECOND", "ONLY", 258, ""},

@@ -148,13 +148,14 @@ TEST(RunSequence, DataFilesFoundThroughPath) {
   EXPECT_TRUE(board.Host.Memory().Exists("C:\\ELSEWHERE\\VACANT.RPT"));
 }
 
-TEST(RunSequence, AnEmptyPathEntryEndsTheSearch) {
+// MAKEWILD.DAT is found past the empty entry; FILEAREA.DAT is nowhere.
+TEST(RunSequence, AnEmptyPathEntryIsPassedOver) {
   FakeBoard board;
   board.Host.Memory().AddFile("C:\\WILDCAT\\MAKEWILD.DAT", MakewildBytes(board.Config));
   board.Host.Memory().SetCurrent('C', "ELSEWHERE");
   board.Host.Environment["PATH"] = "C:\\DOS;;C:\\WILDCAT";
   EXPECT_EQ(board.Run(), status::kNotLocated);
-  EXPECT_EQ(board.RowText(20), "Unable to locate MAKEWILD.DAT");
+  EXPECT_EQ(board.RowText(20), "Unable to locate FILEAREA.DAT");
 }
 
 TEST(RunSequence, ShortConfigurationLeavesNoDatabasePath) {

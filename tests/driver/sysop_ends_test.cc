@@ -158,7 +158,9 @@ TEST(SysopEnds, StoreTextFullEndsTheScanAsTheEntryLimitDoes) {
   const std::vector<std::string> lines = Lines(board.Output("VACANT.BAT"));
   ASSERT_EQ(lines.size(), static_cast<size_t>(stored) + 1);
   EXPECT_EQ(lines[1], "INSCRIBE " + board.Areas[0].Directory + "F0.ZIP");
-  EXPECT_NE(board.Host.Stderr.find("the store filled at " + std::to_string(stored) + " files"),
+  EXPECT_NE(board.Host.Stderr.find("the store filled: " + std::to_string(stored / 1000) + "," +
+                                   std::to_string(stored % 1000 + 1000).substr(1) +
+                                   " of 8,000 listed in VACANT.BAT"),
             std::string::npos)
       << board.Host.Stderr;
   EXPECT_EQ(board.Host.LiveBlocks(), 0);

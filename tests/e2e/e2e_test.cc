@@ -25,8 +25,8 @@ std::string Difference(const std::string& got, const std::string& want) {
   const std::vector<std::string> g = SplitLines(got), w = SplitLines(want);
   size_t k = 0;
   while (k < g.size() && k < w.size() && g[k] == w[k]) ++k;
-  auto show = [](const std::vector<std::string>& lines, size_t k) {
-    return k < lines.size() ? "\"" + lines[k] + "\"" : std::string("(end)");
+  auto show = [](const std::vector<std::string>& lines, size_t at) {
+    return at < lines.size() ? "\"" + lines[at] + "\"" : std::string("(end)");
   };
   return "line " + std::to_string(k + 1) + ": got " + show(g, k) + ", want " + show(w, k);
 }
@@ -203,7 +203,9 @@ TEST(EndToEnd, StoreFilledByTextStillWritesTheBatchFile) {
   const std::vector<std::string> lines = SplitLines(ReadFile(board + "/VACANT.BAT"));
   ASSERT_EQ(lines.size(), static_cast<size_t>(stored) + 1);
   EXPECT_EQ(lines[1], "INSCRIBE C:\\WC30\\FILES\\GAMES\\F0000001.ZIP\r");
-  EXPECT_NE(run.Stderr.find("vacant: the store filled at " + std::to_string(stored) + " files"),
+  EXPECT_NE(run.Stderr.find("vacant: the store filled: " + std::to_string(stored / 1000) + "," +
+                            std::to_string(stored % 1000 + 1000).substr(1) +
+                            " of 14,000 listed in VACANT.BAT"),
             std::string::npos)
       << run.Stderr;
 }

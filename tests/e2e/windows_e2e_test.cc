@@ -8,15 +8,18 @@
 #include <algorithm>
 #include <cctype>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "batch_bytes.h"
 #include "posix_support.h"
 #include "tmux_capture.h"
 
@@ -289,6 +292,63 @@ TEST(WindowsEndToEnd, BoardFoundThroughPathAndFailuresEndTheSame) {
     ExpectSame(runs, "damaged ALLFILES.DAT",
                std::string("vacant: C:\\WC30\\ALLFILES.DAT (").size());
   }
+}
+
+// VACANT.BAT run by Wine's cmd with a stand-in INSCRIBE.EXE (inscribe_log.cc)
+// that logs its command tail in the OEM code page: every byte in a name and
+// in a directory reaches INSCRIBE as it stands ('%' once), or its entry is
+// left out. cmd would drop '^', join the next line at a final '^', and
+// reparse after '"'.
+TEST(WindowsEndToEnd, CmdGivesInscribeEveryKeptEntryIntact) {
+  REQUIRE_WINDOWS_BUILD();
+  TempDir dir("vacant-win");
+  ASSERT_FALSE(dir.Path().empty());
+  const std::string board = dir.Path() + "/board";
+  ASSERT_TRUE(std::filesystem::create_directory(board));
+  const ByteBoard bytes = MakeByteBoard();
+  ASSERT_TRUE(WriteFile(board + "/MAKEWILD.DAT",
+                        vacant::MakewildBytes({"Byte Board", WinePath(board) + "\\"})));
+  ASSERT_TRUE(WriteFile(board + "/FILEAREA.DAT", vacant::FileareaBytes(bytes.Areas)));
+  ASSERT_TRUE(WriteFile(board + "/ALLFILES.DAT", vacant::AllfilesBytes(200, bytes.Records)));
+  std::vector<std::string> environment = WineEnvironment();
+  environment.push_back("LANG=en_US");  // code pages 437 and 1252, as on a US Windows
+  const Outcome made =
+      RunProgram({kWine, WindowsBuild() + "/vacant.exe", "/AUTO"}, board, kRunLimit, environment);
+  EXPECT_EQ(made.Status, 1) << made.Stderr;
+  EXPECT_NE(
+      made.Stdout.find(" " + std::to_string(bytes.LeftOut) + " ENTRIES WITH UNSAFE NAMES LEFT OUT"),
+      std::string::npos)
+      << made.Stdout;
+  std::filesystem::copy_file(WindowsBuild() + "/inscribe-log.exe", board + "/INSCRIBE.EXE");
+  const Outcome ran =
+      RunProgram({kWine, "cmd", "/c", "VACANT.BAT"}, board, seconds(300), environment);
+  ASSERT_FALSE(ran.TimedOut);
+  EXPECT_EQ(ran.Status, 0) << ran.Stdout << ran.Stderr;
+  std::vector<std::string> log = SplitLines(ReadFile(board + "/INSCRIBE.LOG"));
+  for (std::string& line : log)
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+  std::sort(log.begin(), log.end());
+  std::vector<std::string> missing, extra;
+  std::set_difference(bytes.ExpectedTails.begin(), bytes.ExpectedTails.end(), log.begin(),
+                      log.end(), std::back_inserter(missing));
+  std::set_difference(log.begin(), log.end(), bytes.ExpectedTails.begin(),
+                      bytes.ExpectedTails.end(), std::back_inserter(extra));
+  auto shown = [](const std::vector<std::string>& lines) {
+    std::string out;
+    for (const std::string& line : lines) {
+      out += "  ";
+      for (unsigned char c : line) {
+        char hex[8];
+        std::snprintf(hex, sizeof hex, c >= 32 && c < 127 ? "%c" : "\\x%02X", c);
+        out += hex;
+      }
+      out += "\n";
+    }
+    return out;
+  };
+  EXPECT_TRUE(missing.empty() && extra.empty()) << "not logged:\n"
+                                                << shown(missing) << "logged but not expected:\n"
+                                                << shown(extra);
 }
 
 // A PATH entry .../wc is read from that folder, not from a sibling .../WC,

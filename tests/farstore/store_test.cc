@@ -294,7 +294,8 @@ TEST(FarStoreTest, CompactionReclaimsReplacedValues) {
   FarStore store(memory);
   Reserve(store, 1, kOneBlockSize, 9);
   // Six records of 23 bytes leave 12 free.
-  for (int16_t k = 1; k <= 6; ++k) ASSERT_EQ(Put(store, k, Text(20, 'A' + k)), 0);
+  for (int16_t k = 1; k <= 6; ++k)
+    ASSERT_EQ(Put(store, k, Text(20, static_cast<char>('A' + k))), 0);
   EXPECT_EQ(Put(store, 7, Text(20, 'a')), 10);  // nothing released yet
   EXPECT_EQ(Get(store, 7, 4), "    ");
 
@@ -349,7 +350,7 @@ TEST(FarStoreTest, FullStoreHoldsEntriesUpTo26Characters) {
     Reserve(store, 1, 456732, 13049);
     int16_t failing = 0;
     for (int16_t k = 1; k <= 13048 && failing == 0; ++k) {
-      const int16_t ecode = Put(store, k, Text(c.Length, 'A' + k % 26));
+      const int16_t ecode = Put(store, k, Text(c.Length, static_cast<char>('A' + k % 26)));
       if (ecode != 0) {
         EXPECT_EQ(ecode, 10);
         failing = k;

@@ -144,6 +144,29 @@ TEST(Writer, EntryLines) {
         "INSCRIBE \x81"
         "BER.ZIP"},
        8},
+      // cmd.exe's escape and quote, a blank that splits the argument, a
+      // directory COMMAND.COM reads as a switch; the report keeps them all.
+      {"batch leaves out what a shell would bend",
+       "/AUTO",
+       {Entry("A^B.ZIP"), Entry("END^"), Entry("A\"B.ZIP"), Entry("A B.ZIP"), Entry(" AB.ZIP"),
+        Entry("OK.ZIP", "C:\\A^B\\"), Entry("OK.ZIP", "C:\\Q\"T\\"),
+        Entry("OK.ZIP", "C:\\MY DIR\\"), Entry("OK.ZIP", " C:\\X\\"), Entry("OK.ZIP", "C:\\X/Y\\"),
+        Entry("PAD.ZIP   ", "C:\\X\\   "), Entry("A=B,C;D.ZIP", "C:\\(1)!\\")},
+       {"INSCRIBE C:\\X\\PAD.ZIP", "INSCRIBE C:\\(1)!\\A=B,C;D.ZIP"},
+       10},
+      {"report keeps what the batch leaves out",
+       "/PATH",
+       {Entry("A^B.ZIP", "C:\\MY DIR\\"), Entry("A\"B.ZIP", "C:\\X/Y\\")},
+       {"C:\\MY DIR\\A^B.ZIP", "C:\\X/Y\\A\"B.ZIP"},
+       0},
+      // COMMAND.COM reads 127 characters of a line; "%%" counts twice.
+      {"batch line of 127 kept, 128 left out",
+       "/AUTO",
+       {Entry("A.ZIP", "C:\\" + std::string(109, 'D') + "\\"),
+        Entry("AB.ZIP", "C:\\" + std::string(109, 'D') + "\\"),
+        Entry("%.ZIP", "C:\\" + std::string(55, '%') + "\\")},
+       {"INSCRIBE C:\\" + std::string(109, 'D') + "\\A.ZIP"},
+       2},
   };
   for (const LineCase& c : cases) {
     DirectWriter writer(c.command, c.entries);
@@ -181,19 +204,29 @@ TEST(Writer, LinesAreWrittenInBatchesOf292) {
 
 struct UnsafeRunCase {
   const char* command_line;
+  std::vector<FileRecordContent> records;
   int status;
   std::string row15;
   std::vector<std::string> lines;
 };
 
 TEST(Writer, UnsafeEntriesLeftOutOfTheBatchAreCounted) {
+  const std::vector<FileRecordContent> three = {
+      {"OK.ZIP", ""}, {"BAD|.ZIP", ""}, {"A&B.ZIP", ""}, {"IN.ZIP", "", 3}};
   const UnsafeRunCase cases[] = {
       {"/AUTO",
+       three,
        status::kIncomplete,
        "3 ENTRIES WITH UNSAFE NAMES LEFT OUT",
        {"ECHO OFF", "INSCRIBE C:\\FILES\\ONE\\OK.ZIP"}},
+      {"/AUTO",
+       {{"OK.ZIP", ""}, {"A^B.ZIP", ""}},
+       status::kIncomplete,
+       "1 ENTRY WITH AN UNSAFE NAME LEFT OUT",
+       {"ECHO OFF", "INSCRIBE C:\\FILES\\ONE\\OK.ZIP"}},
       // The report lists them all: it is read, not run.
       {"/PATH",
+       three,
        status::kComplete,
        "",
        {"C:\\FILES\\ONE\\A&B.ZIP", "C:\\FILES\\ONE\\BAD|.ZIP", "C:\\A>B\\IN.ZIP",
@@ -202,7 +235,7 @@ TEST(Writer, UnsafeEntriesLeftOutOfTheBatchAreCounted) {
   for (const UnsafeRunCase& c : cases) {
     FakeBoard board;
     board.Areas.push_back({"c:\\a>b\\"});
-    board.Records = {{"OK.ZIP", ""}, {"BAD|.ZIP", ""}, {"A&B.ZIP", ""}, {"IN.ZIP", "", 3}};
+    board.Records = c.records;
     board.Install();
     EXPECT_EQ(board.Run(c.command_line), c.status) << c.command_line;
     EXPECT_EQ(board.RowText(15), c.row15) << c.command_line;

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <initializer_list>
 #include <iterator>
 #include <map>
 #include <random>
@@ -231,11 +232,11 @@ TEST(BadInput, DatabaseHeader) {
   for (size_t size : {14, 15, 16, 399})
     cases.push_back(Lists("header of " + std::to_string(size) + " bytes",
                           Allfiles(database.substr(0, size)), "", kNoneFound));
-  for (uint16_t length : {0, 1, 144})
+  for (uint16_t length : std::initializer_list<uint16_t>{0, 1, 144})
     cases.push_back(Ends("record length " + std::to_string(length),
                          Allfiles(WithRecordLength(length)), "", status::kFileOrStore, 10,
                          kInvalidLength));
-  for (uint16_t length : {145, 32767, 32768, 65535})
+  for (uint16_t length : std::initializer_list<uint16_t>{145, 32767, 32768, 65535})
     cases.push_back(Lists("record length " + std::to_string(length),
                           OneRecord({"A.ZIP", ""}, length), "", "A.ZIP"));
   // 800 bytes with a record length of 1000: record 1 would start beyond the end.

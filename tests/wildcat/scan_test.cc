@@ -122,18 +122,22 @@ struct CapacityCase {
   int selected;
   int status;
   std::string row16;
-  int reads;  // MAKEWILD.DAT, the header, the records read
+  int reads;               // MAKEWILD.DAT, the header, the records read
+  std::string error_line;  // a part of the line on standard error
 };
 
-TEST(Scan, FullStoreEndsTheScanAndTheRunSaysSo) {
+TEST(Scan, FullStoreStoresNoMoreAndTheRunSaysSoOnlyWhenFilesAreLeftOut) {
   const std::string full =
       "STORE FULL AT" + NumberText(kCapacity - 1) + " FILES - DESCRIBE THESE AND RUN AGAIN";
   const CapacityCase cases[] = {
-      {kCapacity - 2, status::kComplete, "", 2 + kCapacity - 2 + 1},
-      // The capacity test follows each store, so the scan stops before it
-      // could see that no record is left.
-      {kCapacity - 1, status::kIncomplete, full, 2 + kCapacity - 1},
-      {2 * kCapacity, status::kIncomplete, full, 2 + kCapacity - 1},
+      {kCapacity - 2, status::kComplete, "", 2 + kCapacity - 2 + 1, ""},
+      // The store fills with the last selected file: every file is listed.
+      {kCapacity - 1, status::kComplete, "", 2 + kCapacity - 1 + 1, ""},
+      // Past the full store the rest of the file is read only to count.
+      {kCapacity, status::kIncomplete, full, 2 + kCapacity + 1,
+       "vacant: the store filled: 19 of 20 listed in VACANT.RPT; describe them and run again "
+       "for the rest\n"},
+      {2 * kCapacity, status::kIncomplete, full, 2 + 2 * kCapacity + 1, " 19 of 40 listed "},
   };
   for (const CapacityCase& c : cases) {
     FakeBoard board;
@@ -152,6 +156,12 @@ TEST(Scan, FullStoreEndsTheScanAndTheRunSaysSo) {
     std::reverse(expected.begin(), expected.end());
     EXPECT_EQ(EntryLines(board), expected) << c.selected;
     EXPECT_EQ(board.Host.Memory().Calls["ReadAt"], c.reads) << c.selected;
+    if (c.error_line.empty()) {
+      EXPECT_EQ(board.Host.Stderr, "") << c.selected;
+    } else {
+      EXPECT_NE(board.Host.Stderr.find(c.error_line), std::string::npos)
+          << c.selected << ": " << board.Host.Stderr;
+    }
   }
 }
 

@@ -3,16 +3,12 @@
 #include <algorithm>
 #include <cstring>
 
+#include "platform/dos_errors.h"
 #include "platform/dos_path.h"
 
 namespace vacant {
 
 namespace {
-
-constexpr int kFileNotFound = 258;
-constexpr int kPathNotFound = 259;
-constexpr int kAccessDenied = 261;
-constexpr int kInvalidHandle = 262;
 
 std::string Join(char drive, const std::vector<std::string>& parts, size_t count) {
   std::string key(1, drive);
@@ -40,7 +36,7 @@ int MemoryDosFileSystem::Resolve(std::string_view dos_path, std::string& key,
   DosPath path = ParseDosPath(dos_path);
   const char drive = path.Drive ? path.Drive : drive_;
   // A drive that holds nothing does not exist: nothing is found on it.
-  if (!nodes_.count(std::string(1, drive) + ":\\")) return kPathNotFound;
+  if (!nodes_.count(std::string(1, drive) + ":\\")) return ecode::kPathNotFound;
   std::vector<std::string> parts;
   if (!path.Absolute) {
     DosPath current = ParseDosPath(directory_);
@@ -57,7 +53,7 @@ int MemoryDosFileSystem::Resolve(std::string_view dos_path, std::string& key,
   const size_t dirs = parts.empty() ? 0 : parts.size() - 1;
   for (size_t i = 1; i <= dirs; ++i) {
     auto it = nodes_.find(Join(drive, parts, i));
-    if (it == nodes_.end() || !it->second.directory) return kPathNotFound;
+    if (it == nodes_.end() || !it->second.directory) return ecode::kPathNotFound;
   }
   key = Join(drive, parts, want_parent_only ? dirs : parts.size());
   if (want_parent_only && !parts.empty()) key += "|" + parts.back();
@@ -133,14 +129,14 @@ int MemoryDosFileSystem::CountMatches(std::string_view dos_pattern, uint8_t attr
   count = 0;
   if (int injected = Injected("CountMatches", dos_pattern)) return injected;
   // A path that names no entry, such as "" or "C:", matches nothing.
-  if (ParseDosPath(dos_pattern).Components.empty()) return kFileNotFound;
+  if (ParseDosPath(dos_pattern).Components.empty()) return ecode::kFileNotFound;
   std::string key;
   if (int result = Resolve(dos_pattern, key, true)) return result;
   size_t bar = key.find('|');
-  if (bar == std::string::npos) return kFileNotFound;  // a bare root names no entry
+  if (bar == std::string::npos) return ecode::kFileNotFound;  // a bare root names no entry
   const std::string dir = key.substr(0, bar), pattern = key.substr(bar + 1);
   auto dir_it = nodes_.find(dir);
-  if (dir_it == nodes_.end() || !dir_it->second.directory) return kPathNotFound;
+  if (dir_it == nodes_.end() || !dir_it->second.directory) return ecode::kPathNotFound;
   for (auto& [node_key, node] : nodes_) {
     if (node_key == dir || ParentKey(node_key) != dir) continue;
     const uint8_t special = node.attributes & (attribute::kHidden | attribute::kSystem |
@@ -148,17 +144,17 @@ int MemoryDosFileSystem::CountMatches(std::string_view dos_pattern, uint8_t attr
     if ((special & ~attributes) != 0) continue;
     if (WildcardMatch(pattern, node.name)) ++count;
   }
-  return count > 0 ? 0 : kFileNotFound;
+  return count > 0 ? 0 : ecode::kFileNotFound;
 }
 
 int MemoryDosFileSystem::OpenRead(std::string_view dos_path, int& handle) {
   if (int injected = Injected("OpenRead", dos_path)) return injected;
-  if (ParseDosPath(dos_path).Components.empty()) return kFileNotFound;
+  if (ParseDosPath(dos_path).Components.empty()) return ecode::kFileNotFound;
   std::string key;
   if (int result = Resolve(dos_path, key)) return result;
   auto it = nodes_.find(key);
-  if (it == nodes_.end()) return kFileNotFound;
-  if (it->second.directory) return kAccessDenied;
+  if (it == nodes_.end()) return ecode::kFileNotFound;
+  if (it->second.directory) return ecode::kAccessDenied;
   handle = next_handle_++;
   handles_[handle] = OpenFileState{key, 0};
   return 0;
@@ -166,13 +162,13 @@ int MemoryDosFileSystem::OpenRead(std::string_view dos_path, int& handle) {
 
 int MemoryDosFileSystem::CloseHandle(int handle) {
   if (int injected = Injected("CloseHandle", "")) return injected;
-  return handles_.erase(handle) ? 0 : kInvalidHandle;
+  return handles_.erase(handle) ? 0 : ecode::kInvalidHandle;
 }
 
 int MemoryDosFileSystem::FileSize(int handle, int64_t& size) {
   if (int injected = Injected("FileSize", "")) return injected;
   auto it = handles_.find(handle);
-  if (it == handles_.end()) return kInvalidHandle;
+  if (it == handles_.end()) return ecode::kInvalidHandle;
   size = static_cast<int64_t>(nodes_[it->second.key].bytes.size());
   it->second.pointer = 0;
   return 0;
@@ -183,7 +179,7 @@ int MemoryDosFileSystem::ReadAt(int handle, int64_t position, uint8_t* buffer, u
   got = 0;
   if (int injected = Injected("ReadAt", "")) return injected;
   auto it = handles_.find(handle);
-  if (it == handles_.end()) return kInvalidHandle;
+  if (it == handles_.end()) return ecode::kInvalidHandle;
   const std::string& bytes = nodes_[it->second.key].bytes;
   const int64_t at = position < 0 ? it->second.pointer : position;
   const int64_t size = static_cast<int64_t>(bytes.size());

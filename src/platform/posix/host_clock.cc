@@ -1,14 +1,12 @@
-#include "platform/posix/host_clock.h"
-
+// The POSIX host's clock: local time from the realtime clock, pauses that a
+// signal ends.
 #include <time.h>
-
-#include <cstdio>
 
 #include "platform/posix/host_platform.h"
 
 namespace vacant {
 
-void SleepSeconds(double seconds) {
+void HostPlatform::Pause(double seconds) {
   if (seconds <= 0) return;
   timespec wait{};
   wait.tv_sec = static_cast<time_t>(seconds);
@@ -17,31 +15,13 @@ void SleepSeconds(double seconds) {
   nanosleep(&wait, nullptr);
 }
 
-double HostPlatform::ClockSeconds() {
-  CheckSignal();
-  Flush();
-  // Sleeping to the next hundredth keeps a polling loop from spinning a core.
+LocalTime HostPlatform::ReadLocalTime() {
   timespec now{};
-  clock_gettime(CLOCK_REALTIME, &now);
-  constexpr long kHundredthNs = 10'000'000;
-  SleepSeconds(static_cast<double>(kHundredthNs - now.tv_nsec % kHundredthNs) / 1e9);
-  CheckSignal();
   clock_gettime(CLOCK_REALTIME, &now);
   tm local{};
   localtime_r(&now.tv_sec, &local);
-  return local.tm_hour * 3600.0 + local.tm_min * 60.0 + local.tm_sec +
-         static_cast<double>(now.tv_nsec) / 1e9;
-}
-
-std::string HostPlatform::DateText() {
-  CheckSignal();
-  time_t now = time(nullptr);
-  tm local{};
-  localtime_r(&now, &local);
-  char text[32];
-  std::snprintf(text, sizeof text, "%02d-%02d-%04d", local.tm_mon + 1, local.tm_mday,
-                local.tm_year + 1900);
-  return text;
+  return LocalTime{local.tm_year + 1900, local.tm_mon + 1, local.tm_mday, local.tm_hour,
+                   local.tm_min,         local.tm_sec,     now.tv_nsec};
 }
 
 }  // namespace vacant

@@ -7,9 +7,7 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdlib>
 
-#include "platform/posix/host_clock.h"
 #include "platform/posix/host_platform.h"
 #include "platform/posix/host_signals.h"
 
@@ -25,42 +23,6 @@ bool InForeground(int fd) {
 }
 
 }  // namespace
-
-void HostPlatform::MoveCursor(int row, int column) {
-  CheckSignal();
-  Platform::MoveCursor(row, column);
-  dirty_ = true;
-}
-
-void HostPlatform::SetColours(int foreground, int background) {
-  CheckSignal();
-  Platform::SetColours(foreground, background);
-}
-
-void HostPlatform::ClearScreen() {
-  CheckSignal();
-  Platform::ClearScreen();
-  dirty_ = true;
-  if (!live_) return;
-  // One erase instead of 2,000 blanks; what was not yet drawn is gone anyway.
-  painter_.Erase(screen_.Foreground(), screen_.Background(), out_);
-}
-
-// Text reaches the terminal at once: a status line is shown before the slow
-// work it announces begins.
-void HostPlatform::WriteText(std::string_view text) {
-  CheckSignal();
-  Platform::WriteText(text);
-  dirty_ = true;
-  Flush();
-}
-
-void HostPlatform::WriteLine(std::string_view text) {
-  CheckSignal();
-  Platform::WriteLine(text);
-  dirty_ = true;
-  Flush();
-}
 
 void HostPlatform::Redraw() {
   if (!live_ || !dirty_) return;
@@ -173,12 +135,7 @@ void HostPlatform::UpdateSignalRestore() {
 }
 
 void HostPlatform::Suspend() {
-  if (live_) {
-    Redraw();
-    MoveBelowFrame();
-    WriteScreen(out_);
-    out_.clear();
-  }
+  if (live_) LeaveFrame(/*unless_below=*/false);
   ReleaseKeyboard();
   StopProcess();
   // Continued: the terminal may have been used, resized or handed to another
@@ -189,24 +146,7 @@ void HostPlatform::Suspend() {
   UpdateLive(/*repaint=*/true);
 }
 
-DisplayProbe HostPlatform::ProbeDisplay() {
-  CheckSignal();
-  DisplayProbe probe;
-  probe.Mode = 3;
-  probe.Columns = Screen::kColumns;
-  probe.Rows = Screen::kRows;
-  probe.VideoMemory = 256;
-  const char* term = std::getenv("TERM");
-  const bool monochrome =
-      std::getenv("NO_COLOR") != nullptr || term == nullptr || std::string_view(term) == "dumb";
-  probe.DisplayFlags = monochrome ? 0 : 0x81;
-  return probe;
-}
-
-bool HostPlatform::PollKey() {
-  CheckSignal();
-  Flush();
-  if (!keyboard_) return false;
+bool HostPlatform::TakeKey() {
   pollfd ready{options_.InputFd, POLLIN, 0};
   if (poll(&ready, 1, 0) <= 0 || !(ready.revents & POLLIN)) return false;
   // One key may come as several bytes (an escape sequence): take them all.
@@ -214,15 +154,10 @@ bool HostPlatform::PollKey() {
   return read(options_.InputFd, bytes, sizeof bytes) > 0;
 }
 
-void HostPlatform::PlayTone(int /*hertz*/, int ticks) {
-  CheckSignal();
-  // A tone is for someone at the screen.
-  if (!live_ || finished_) return;
+void HostPlatform::RingBell() {
   Redraw();  // the bell belongs after what was drawn before it
   out_ += '\a';
   Flush();
-  SleepSeconds(ticks / 18.2);
-  CheckSignal();
 }
 
 }  // namespace vacant

@@ -12,25 +12,11 @@
 #include <new>
 
 #include "platform/dos_path.h"
-#include "platform/drive_map.h"
 #include "platform/posix/host_errors.h"
-#include "platform/posix/host_signals.h"
 
 namespace vacant {
 
 namespace {
-
-constexpr int kDosError = 256;
-constexpr int kInvalidDrive = kDosError + 15;
-constexpr int kFileNotFound = kDosError + 2;
-constexpr int kTooManyOpenFiles = kDosError + 4;
-constexpr int kInvalidHandle = kDosError + 6;
-
-std::string FailureDetail(std::string_view action, std::string_view name, int error_number) {
-  return std::string(action) + " " + std::string(name) + ": " + std::strerror(error_number);
-}
-
-std::string_view BeforeNul(std::string_view text) { return text.substr(0, text.find('\0')); }
 
 std::string LastName(const std::string& host_path) {
   size_t slash = host_path.find_last_of('/');
@@ -45,15 +31,6 @@ HostDosFileSystem::~HostDosFileSystem() {
   DiscardText();
   for (OpenHandle& open : handles_)
     if (open.Fd >= 0) close(open.Fd);
-}
-
-int HostDosFileSystem::CurrentDirectory(int& drive, std::string& directory) {
-  DosCurrent current = view_.Current();
-  drive = current.Drive - 'A' + 1;
-  if (current.Error == DosView::kNoDriveHoldsIt) return kInvalidDrive;
-  if (current.Error != 0) return ECodeForErrno(current.Error, PathPart::kDirectory);
-  directory = current.Directory;
-  return 0;
 }
 
 namespace {
@@ -75,12 +52,12 @@ int HostDosFileSystem::CountMatches(std::string_view dos_pattern, uint8_t attrib
   std::string last;
   HostPath directory = view_.ResolveDirectory(dos_pattern, last);
   if (directory.Error != 0) return ECodeForErrno(directory.Error, PathPart::kDirectory);
-  if (last.empty()) return kFileNotFound;
+  if (last.empty()) return ecode::kFileNotFound;
 
   if (!HasWildcard(last)) {
     HostPath entry = view_.Resolve(dos_pattern);
     if (entry.Error != 0) return ECodeForErrno(entry.Error, entry.Part);
-    if (!CountsUnder(entry.Path, LastName(entry.Path), attributes)) return kFileNotFound;
+    if (!CountsUnder(entry.Path, LastName(entry.Path), attributes)) return ecode::kFileNotFound;
     count = 1;
     return 0;
   }
@@ -94,7 +71,7 @@ int HostDosFileSystem::CountMatches(std::string_view dos_pattern, uint8_t attrib
     if (WildcardMatch(last, name) && CountsUnder(prefix + entry->d_name, name, attributes)) ++count;
   }
   closedir(listing);
-  return count > 0 ? 0 : kFileNotFound;
+  return count > 0 ? 0 : ecode::kFileNotFound;
 }
 
 int HostDosFileSystem::OpenRead(std::string_view dos_path, int& handle) {
@@ -106,7 +83,7 @@ int HostDosFileSystem::OpenRead(std::string_view dos_path, int& handle) {
   if (stat(path.Path.c_str(), &kind) == 0 && !S_ISREG(kind.st_mode) && !S_ISDIR(kind.st_mode))
     return ECodeForErrno(EACCES);
   OpenHandle* free_slot = handles_.Free();
-  if (free_slot == nullptr) return kTooManyOpenFiles;
+  if (free_slot == nullptr) return ecode::kTooManyOpenFiles;
 
   // O_NONBLOCK only keeps the open from waiting for a writer of a FIFO.
   int fd = open(path.Path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
@@ -125,6 +102,8 @@ int HostDosFileSystem::OpenRead(std::string_view dos_path, int& handle) {
     return ECodeForErrno(error_number);
   }
   fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  text_.NoteDataFile({static_cast<uint64_t>(info.st_dev), static_cast<uint64_t>(info.st_ino)},
+                     path.Path);
   *free_slot = OpenHandle{};
   free_slot->Fd = fd;
   free_slot->Opened = ++opened_;
@@ -138,7 +117,7 @@ int HostDosFileSystem::OpenRead(std::string_view dos_path, int& handle) {
 
 int HostDosFileSystem::CloseHandle(int handle) {
   OpenHandle* open = handles_.Find(handle);
-  if (open == nullptr) return kInvalidHandle;
+  if (open == nullptr) return ecode::kInvalidHandle;
   const int fd = open->Fd;
   *open = OpenHandle{};
   // The descriptor is gone even when close reports an error; EINTR is no failure.
@@ -148,7 +127,7 @@ int HostDosFileSystem::CloseHandle(int handle) {
 
 int HostDosFileSystem::FileSize(int handle, int64_t& size) {
   OpenHandle* open = handles_.Find(handle);
-  if (open == nullptr) return kInvalidHandle;
+  if (open == nullptr) return ecode::kInvalidHandle;
   // A window that met the end of the file knows its size as the file had it
   // then, no older than the bytes the window serves.
   if (open->WindowHoldsEnd && (open->WindowLength > 0 || open->WindowStart == 0)) {
@@ -189,7 +168,7 @@ bool HostDosFileSystem::Refill(OpenHandle& open, int64_t position) {
 int HostDosFileSystem::ReadAt(int handle, int64_t position, uint8_t* buffer, uint32_t count,
                               uint32_t& got) {
   OpenHandle* open = handles_.Find(handle);
-  if (open == nullptr) return kInvalidHandle;
+  if (open == nullptr) return ecode::kInvalidHandle;
   const int64_t at = position < 0 ? open->Pointer : position;
   auto held = [&] {
     return open->WindowLength > 0 && at >= open->WindowStart &&
@@ -214,106 +193,5 @@ int HostDosFileSystem::ReadAt(int handle, int64_t position, uint8_t* buffer, uin
   open->Pointer = at + read_bytes;
   return 0;
 }
-
-HostTextChannel::~HostTextChannel() { Discard(); }
-
-TextTarget HostTextChannel::Locate(std::string_view dos_name) {
-  const std::string name(dos_name);
-  HostPath path = view_.Resolve(name);
-  const bool to_create = path.Error == ENOENT && path.Part == PathPart::kLast;
-  if (path.Error != 0 && !to_create)
-    throw RuntimeFailure{FailureForErrno(path.Error, path.Part),
-                         FailureDetail("create", path.Path.empty() ? name : path.Path, path.Error)};
-  TextTarget target;
-  target.Path = path.Path;
-  if (to_create) return target;
-  struct stat old {};
-  if (lstat(path.Path.c_str(), &old) == 0 && S_ISREG(old.st_mode)) {
-    target.What = TextTarget::Kind::kFile;
-    target.Keep = old.st_mode & 07777;
-  } else {
-    target.What = TextTarget::Kind::kThrough;
-  }
-  return target;
-}
-
-int HostTextChannel::CreateExclusive(const std::string& path, const TextTarget& old) {
-  fd_ = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0644);
-  if (fd_ < 0) return errno;
-  if (old.What == TextTarget::Kind::kFile) (void)fchmod(fd_, static_cast<mode_t>(old.Keep));
-  return 0;
-}
-
-bool HostTextChannel::NameTaken(int error) const { return error == EEXIST; }
-
-int HostTextChannel::OpenThrough(const std::string& path) {
-  fd_ = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOCTTY, 0644);
-  return fd_ < 0 ? errno : 0;
-}
-
-int HostTextChannel::WriteSome(const char* bytes, size_t count, size_t& written) {
-  ssize_t result;
-  do {
-    result = write(fd_, bytes, count);
-  } while (result < 0 && errno == EINTR);
-  if (result < 0) return errno;
-  written = static_cast<size_t>(result);
-  return 0;
-}
-
-int HostTextChannel::CloseFile() {
-  const int fd = fd_;
-  fd_ = -1;
-  // The descriptor is gone even when close reports an error; EINTR is no failure.
-  if (close(fd) != 0 && errno != EINTR) return errno;
-  return 0;
-}
-
-void HostTextChannel::AbandonFile() noexcept {
-  if (fd_ >= 0) close(fd_);
-  fd_ = -1;
-}
-
-int HostTextChannel::RenameOver(const std::string& from, const std::string& to) {
-  return rename(from.c_str(), to.c_str()) != 0 ? errno : 0;
-}
-
-void HostTextChannel::Delete(const std::string& path) noexcept { unlink(path.c_str()); }
-
-void HostTextChannel::RemoveOnSignal(const std::string& path) noexcept {
-  SetSignalUnlink(path.empty() ? nullptr : path.c_str());
-}
-
-uint64_t HostTextChannel::ProcessId() const { return static_cast<uint64_t>(getpid()); }
-
-RuntimeFailure HostTextChannel::Failure(int error, std::string_view action,
-                                        const std::string& name) {
-  return RuntimeFailure{FailureForErrno(error), FailureDetail(action, name, error)};
-}
-
-int HostTextChannel::NoChannelError() const { return EBADF; }
-
-std::string HostDosFileSystem::HostTerms(std::string_view dos_path) {
-  const std::string path(BeforeNul(dos_path));
-  const DosPath parsed = ParseDosPath(path);
-  const char drive = parsed.Drive != 0 ? parsed.Drive : view_.Current().Drive;
-  std::string out = path;
-  const std::optional<std::string>& root = view_.Root(drive);
-  if (!root) {
-    out += UnmappedDriveText(drive,
-                             std::getenv(DriveVariable(drive).c_str()) ? "is empty" : "is unset");
-  } else {
-    HostPath host = view_.Resolve(path);
-    if (host.Error == 0) return out + " (" + host.Path + " on the host)";
-    out += std::string(": ") + std::strerror(host.Error);
-    if (!host.Path.empty())
-      out += (host.Part == PathPart::kLast ? " at " : " (looked in ") + host.Path +
-             (host.Part == PathPart::kLast ? "" : ")");
-    out += std::string(" (") + drive + ": is " + *root + ")";
-  }
-  return out + DriveSettingHint(drive, view_.AncestorHolding(path), root.has_value());
-}
-
-std::string HostDosFileSystem::ResultText(int result) { return DescribeECode(result); }
 
 }  // namespace vacant

@@ -8,43 +8,14 @@
 #include <string_view>
 
 #include "platform/handle_table.h"
+#include "platform/host_files.h"
 #include "platform/platform.h"
-#include "platform/posix/dos_view.h"
-#include "platform/text_channel.h"
+#include "platform/posix/host_text_channel.h"
 
 namespace vacant {
 
-// The text channel's primitives on a POSIX host: names found through the
-// DOS view, errno for errors.
-class HostTextChannel final : public TextChannel {
- public:
-  explicit HostTextChannel(const DosView& view) : TextChannel("/"), view_(view) {}
-  ~HostTextChannel() override;
-
- protected:
-  // An existing regular file is replaced, keeping its mode; a missing last
-  // component is made; anything else is written through.
-  TextTarget Locate(std::string_view dos_name) override;
-  int CreateExclusive(const std::string& path, const TextTarget& old) override;
-  bool NameTaken(int error) const override;
-  int OpenThrough(const std::string& path) override;
-  int WriteSome(const char* bytes, size_t count, size_t& written) override;
-  int CloseFile() override;
-  void AbandonFile() noexcept override;
-  int RenameOver(const std::string& from, const std::string& to) override;
-  void Delete(const std::string& path) noexcept override;
-  void RemoveOnSignal(const std::string& path) noexcept override;
-  uint64_t ProcessId() const override;
-  RuntimeFailure Failure(int error, std::string_view action, const std::string& name) override;
-  int NoChannelError() const override;
-
- private:
-  const DosView& view_;
-  int fd_ = -1;
-};
-
-// The host's files behind DOS paths and DOS result codes. Handles are 5 and
-// up (0 is never given out), at most kMaxHandles open at once.
+// The host's files behind DOS paths and DOS result codes, handles numbered
+// as handle_table.h says.
 //
 // Reads go through a read-ahead window, one per open file, as DOS's disk
 // buffers did: a read is served from bytes already held only when all of them
@@ -56,27 +27,17 @@ class HostTextChannel final : public TextChannel {
 // looked up under it (FILEAREA.DAT under ALLFILES.DAT), so a lookup never
 // reads bytes older than the record that led to it. Another program that
 // rewrites a file's bytes is seen at the latest kWindowBytes further on.
-class HostDosFileSystem : public DosFileSystem {
+class HostDosFileSystem : public HostFileSystemBase {
  public:
-  static constexpr int kFirstHandle = kFirstDosHandle;
-  static constexpr int kMaxHandles = kMaxDosHandles;
   // Bytes a window holds: 128 KiB reads ALLFILES.DAT in a few hundred calls,
   // holds 432 areas of FILEAREA.DAT, and keeps the run's memory small.
   static constexpr uint32_t kWindowBytes = 128 * 1024;
   // Bytes the text channel gathers before it writes them out.
   static constexpr size_t kTextBufferBytes = TextChannel::kBufferBytes;
 
-  // The drive map is read from the environment now (see dos_view.h).
   HostDosFileSystem() = default;
   ~HostDosFileSystem() override;
-  HostDosFileSystem(const HostDosFileSystem&) = delete;
-  HostDosFileSystem& operator=(const HostDosFileSystem&) = delete;
 
-  const DosView& View() const { return view_; }
-
-  // 256 + 15 (invalid drive) when no mapped drive holds the host's current
-  // directory; drive is then C: (3).
-  int CurrentDirectory(int& drive, std::string& directory) override;
   // Symbolic links are followed: a dangling one or a loop matches nothing.
   // Hidden files are those whose names start with '.'; the host has no
   // system files or volume labels. Nothing matching is 258.
@@ -88,29 +49,15 @@ class HostDosFileSystem : public DosFileSystem {
   // Served from the file's window when it holds every byte asked for (see above).
   int ReadAt(int handle, int64_t position, uint8_t* buffer, uint32_t count, uint32_t& got) override;
 
-  // An existing entry of the DOS name (found as every path is) is replaced;
-  // otherwise the file is made with the name as written. Where the entry is
-  // absent or a regular file, the text is written under a temporary name
-  // beside it (".NAME.<pid>-<n>.tmp") and renamed over it by CloseText, so
-  // a failed or interrupted run leaves the old file; a link or another kind
-  // of entry is written through. Failure numbers as host_errors.h gives
-  // them; writing with no channel open is failure 75.
+  // The text channel (text_channel.h, host_text_channel.h): an existing
+  // entry of the DOS name (found as every path is) is replaced; otherwise
+  // the file is made with the name as written. Failure numbers as
+  // host_errors.h gives them; writing with no channel open is failure 75.
   void CreateText(std::string_view dos_name) override { text_.Create(dos_name); }
   void WriteText(std::string_view bytes) override { text_.Write(bytes); }
   void CloseText() override { text_.Close(); }
   // Closes the channel and removes the temporary file; the old file stays.
   void DiscardText() noexcept override { text_.Discard(); }
-
-  // The host path a DOS path leads to, or why it leads nowhere: the errno
-  // text and the path tried, an unmapped drive's variable, and the setting
-  // that an ancestor of the current directory holding the path would need.
-  std::string HostTerms(std::string_view dos_path) override;
-  std::string ResultText(int result) override;
-
-  char PathSeparator() const override { return PathListSeparator(); }
-  std::string PathEntryToDos(std::string_view entry) override {
-    return view_.PathEntryToDos(entry);
-  }
 
  private:
   struct OpenHandle {
@@ -130,7 +77,6 @@ class HostDosFileSystem : public DosFileSystem {
   // fits in it (FILEAREA.DAT), from its start; false leaves it empty.
   bool Refill(OpenHandle& open, int64_t position);
 
-  DosView view_;
   HandleTable<OpenHandle> handles_;
   uint64_t opened_ = 0;
   HostTextChannel text_{view_};

@@ -5,14 +5,12 @@
 
 #include <termios.h>
 
-#include <array>
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
 
-#include "platform/far_pool.h"
-#include "platform/platform.h"
+#include "platform/host_base.h"
 #include "platform/posix/host_files.h"
 #include "platform/terminal_painter.h"
 
@@ -39,59 +37,39 @@ struct HostOptions {
 // with 128 + the signal. A failed write ends the screen output, nothing else.
 // Only one HostPlatform may exist at a time, since the signal handlers are
 // the process's.
-class HostPlatform : public Platform {
+class HostPlatform : public HostBase {
  public:
   HostPlatform(int argc, char** argv, HostOptions options = {});
   ~HostPlatform() override;
-  HostPlatform(const HostPlatform&) = delete;
-  HostPlatform& operator=(const HostPlatform&) = delete;
-
-  // Writes out what is pending, leaves the cursor at column 1 below the
-  // drawn rows in the terminal's own colours, restores the terminal modes and
-  // signal handlers, and dumps the screen when it is not drawn live. Only the
-  // first call does anything; it never throws.
-  void Finish();
-  bool DrawsLive() const { return live_; }
-  // The live screen is a reader's.
-  bool ScreenHasReader() override { return live_; }
-
-  void MoveCursor(int row, int column) override;
-  void SetColours(int foreground, int background) override;
-  void ClearScreen() override;
-  void WriteText(std::string_view text) override;
-  void WriteLine(std::string_view text) override;
-  // Mode 3, 80x25, 256 KiB; DisplayFlags 0 when NO_COLOR is set or TERM is
-  // unset or "dumb", else 0x81.
-  DisplayProbe ProbeDisplay() override;
-  bool PollKey() override;
-  // The bell on a terminal, then a pause of the tone's length.
-  void PlayTone(int hertz, int ticks) override;
-  // Waits for the next hundredth of a second first, so a loop that polls the
-  // clock sleeps instead of spinning.
-  double ClockSeconds() override;
-  std::string DateText() override;
-  std::string CommandLineText() override;
-  std::optional<std::string> EnvironmentValue(std::string_view name) override;
-
-  // Giving back more than the pool holds changes nothing (the caller sees
-  // the size it did not expect); growing takes at most the free DOS memory.
-  int32_t ResizeFarPool(int32_t delta_bytes) override;
-  // Blocks come out of the free DOS memory that the pool gave back; they are
-  // zeroed.
-  uint8_t* AllocateParagraphs(uint32_t paragraphs, uint32_t& largest) override;
-  bool FreeParagraphs(uint8_t* block) override;
-  int64_t FreeDosMemory() const { return pool_.FreeDosMemory(); }
-
-  DosFileSystem& Files() override;
-  void ReportUntrappedFailure(const RuntimeFailure& failure) override;
-  void WriteErrorLine(std::string_view line) override;
-  // Finish then neither draws nor dumps the screen.
-  void WriteInformation(std::string_view text) override;
 
  private:
-  // Acts on the job-control and resize signals that came, then throws
-  // RunInterrupted when an interrupting signal has arrived.
-  void CheckSignal();
+  // The base's hooks, in host_platform.cc.
+  // Acts first on the job-control and resize signals that came.
+  int TakeSignal() override;
+  void DumpScreen() override;
+  void ReleaseConsole() override;
+  std::optional<std::string> LookUpEnvironment(std::string_view name) override;
+  // NO_COLOR is set or TERM is unset or "dumb".
+  bool Monochrome() override;
+  DosFileSystem& HostFiles() override { return files_; }
+  void WriteToOutput(std::string_view bytes) override { WriteAll(options_.OutputFd, bytes); }
+  void WriteToError(std::string_view bytes) override { WriteAll(options_.ErrorFd, bytes); }
+  // In host_console.cc.
+  // Appends the escapes that bring the terminal up to the screen.
+  void Redraw() override;
+  void Flush() override;
+  // Appends the terminal's own colours and the cursor's move below the
+  // drawn rows.
+  void MoveBelowFrame() override;
+  // One erase instead of 2,000 blanks; what was not yet drawn is gone anyway.
+  void EraseLive() override { painter_.Erase(screen_.Foreground(), screen_.Background(), out_); }
+  bool TakeKey() override;
+  void RingBell() override;
+  // In host_clock.cc.
+  void Pause(double seconds) override;
+  LocalTime ReadLocalTime() override;
+
+  // The terminal's own calls, in host_console.cc.
   // Gives the terminal back, stops, and takes it again when continued.
   void Suspend();
   // Takes the keyboard (no echo, keys without Enter) when standard input is
@@ -101,39 +79,23 @@ class HostPlatform : public Platform {
   // Decides from the terminal's size and foreground whether to draw live;
   // draws the whole screen when so, clears what was drawn when no longer.
   void UpdateLive(bool repaint);
-  // Appends the terminal's own colours and the cursor's move below the
-  // drawn rows.
-  void MoveBelowFrame();
   // Tells the signal handlers what a second signal must restore.
   void UpdateSignalRestore();
-  // Appends the escapes that bring the terminal up to the screen.
-  void Redraw();
-  // Writes out what the terminal does not yet show.
-  void Flush();
   // Writes bytes to the screen's output; a failure ends the screen output.
   void WriteScreen(std::string_view bytes);
   static bool WriteAll(int fd, std::string_view bytes);
 
   HostOptions options_;
-  std::string command_line_;
   // Standard output is a terminal that takes cursor control (TERM).
   bool can_draw_ = false;
-  bool live_ = false;
   // A write to standard output failed: nothing more is written there.
   bool screen_gone_ = false;
   int terminal_rows_ = 0;
-  // The cursor stands below the drawn rows and nothing was drawn since.
-  bool below_frame_ = false;
-  bool keyboard_ = false;
-  bool finished_ = false;
-  bool information_only_ = false;
   termios saved_modes_{};
   std::string out_;          // escapes not yet written
   TerminalPainter painter_;  // what the terminal shows
   TerminalStyle style_;      // the glyphs and pens of this terminal
-  bool dirty_ = false;
 
-  FarMemoryPool pool_;
   HostDosFileSystem files_;
 };
 

@@ -5,11 +5,9 @@
 #include <windows.h>
 
 #include <algorithm>
-#include <cstdlib>
 
 #include "platform/cp437.h"
 #include "platform/windows/host_platform.h"
-#include "platform/windows/host_signals.h"
 
 namespace vacant {
 
@@ -33,23 +31,7 @@ bool IsModifier(WORD key) {
 
 }  // namespace
 
-void HostPlatform::MoveCursor(int row, int column) {
-  CheckSignal();
-  Platform::MoveCursor(row, column);
-  dirty_ = true;
-}
-
-void HostPlatform::SetColours(int foreground, int background) {
-  CheckSignal();
-  Platform::SetColours(foreground, background);
-}
-
-void HostPlatform::ClearScreen() {
-  CheckSignal();
-  Platform::ClearScreen();
-  dirty_ = true;
-  if (!live_) return;
-  // The whole window, as a terminal's erase does, also beyond column 80.
+void HostPlatform::EraseLive() {
   CONSOLE_SCREEN_BUFFER_INFO info{};
   if (!GetConsoleScreenBufferInfo(options_.Output, &info)) return;
   const WORD attributes = static_cast<WORD>(screen_.Foreground() | (screen_.Background() << 4));
@@ -65,23 +47,7 @@ void HostPlatform::ClearScreen() {
                         static_cast<uint8_t>(screen_.Background())});
 }
 
-// Text reaches the console at once: a status line is shown before the slow
-// work it announces begins.
-void HostPlatform::WriteText(std::string_view text) {
-  CheckSignal();
-  Platform::WriteText(text);
-  dirty_ = true;
-  Flush();
-}
-
-void HostPlatform::WriteLine(std::string_view text) {
-  CheckSignal();
-  Platform::WriteLine(text);
-  dirty_ = true;
-  Flush();
-}
-
-void HostPlatform::Flush() {
+void HostPlatform::Redraw() {
   if (!live_ || finished_ || !dirty_) return;
   dirty_ = false;
   int first = 0, last = -1;
@@ -120,22 +86,7 @@ void HostPlatform::Flush() {
                                  static_cast<SHORT>(origin_top_ + cursor_row - 1)});
 }
 
-DisplayProbe HostPlatform::ProbeDisplay() {
-  CheckSignal();
-  DisplayProbe probe;
-  probe.Mode = 3;
-  probe.Columns = Screen::kColumns;
-  probe.Rows = Screen::kRows;
-  probe.VideoMemory = 256;
-  // Windows has no TERM: the colours unless the user asks for none.
-  probe.DisplayFlags = EnvironmentValue("NO_COLOR") ? 0 : 0x81;
-  return probe;
-}
-
-bool HostPlatform::PollKey() {
-  CheckSignal();
-  Flush();
-  if (!keyboard_) return false;
+bool HostPlatform::TakeKey() {
   bool key = false;
   // Take every waiting event: focus, mouse and key releases are no keys.
   while (WaitForSingleObject(options_.Input, 0) == WAIT_OBJECT_0) {
@@ -154,15 +105,10 @@ bool HostPlatform::PollKey() {
   return key;
 }
 
-void HostPlatform::PlayTone(int /*hertz*/, int ticks) {
-  CheckSignal();
-  // A tone is for someone at the screen.
-  if (!live_ || finished_) return;
-  Flush();
+void HostPlatform::RingBell() {
+  Flush();  // the bell belongs after what was drawn before it
   DWORD written = 0;
   WriteConsoleW(options_.Output, L"\a", 1, &written, nullptr);
-  InterruptibleSleep(ticks / 18.2);
-  CheckSignal();
 }
 
 }  // namespace vacant

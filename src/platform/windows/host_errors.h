@@ -1,12 +1,13 @@
 // The one table that turns a Win32 error (GetLastError) into the numbers the
-// program knows: the DOS result code of a file routine (ECode: 256 + DOS
-// error, or a DOS critical-error code below 256) and the run-time failure
-// number of the text file and other services. Win32 keeps DOS's error
-// numbers, so most of it is the identity.
+// program knows: the DOS result code of a file routine (dos_errors.h) and the
+// run-time failure number of the text file and other services. Win32 keeps
+// DOS's error numbers, so most of it is the identity.
 #pragma once
 
 #include <cstdint>
 #include <string>
+
+#include "platform/dos_errors.h"
 
 namespace vacant {
 
@@ -22,9 +23,5 @@ int FailureForWin32(uint32_t error, bool on_directory = false);
 // The system's own words for a Win32 error, in UTF-8, without the final full
 // stop and line end: "The system cannot find the file specified".
 std::string Win32Text(uint32_t error);
-
-// What a DOS result code means, with the system's words for the error that
-// gives it: "access denied (Access denied)".
-std::string DescribeECode(int ecode);
 
 }  // namespace vacant

@@ -6,32 +6,14 @@
 #include <optional>
 
 #include "platform/dos_path.h"
-#include "platform/drive_map.h"
 #include "platform/windows/host_errors.h"
-#include "platform/windows/host_signals.h"
 #include "platform/windows/host_text.h"
 
 namespace vacant {
 
 namespace {
 
-constexpr int kDosError = 256;
-constexpr int kInvalidDrive = kDosError + 15;
-constexpr int kFileNotFound = kDosError + 2;
-constexpr int kTooManyOpenFiles = kDosError + 4;
-constexpr int kInvalidHandle = kDosError + 6;
 constexpr uint8_t kDenyNone = 0x40;
-
-std::string FailureDetail(std::string_view action, std::string_view name, uint32_t error) {
-  return std::string(action) + " " + std::string(name) + ": " + Win32Text(error);
-}
-
-std::string_view BeforeNul(std::string_view text) { return text.substr(0, text.find('\0')); }
-
-bool IsDirectory(const std::wstring& path) {
-  const DWORD attributes = GetFileAttributesW(path.c_str());
-  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
-}
 
 // Whether a listed entry counts under a DOS search attribute. A link is
 // followed, so one that leads nowhere is no entry.
@@ -57,41 +39,33 @@ HostDosFileSystem::~HostDosFileSystem() {
     if (open.System != nullptr) ::CloseHandle(open.System);
 }
 
-int HostDosFileSystem::CurrentDirectory(int& drive, std::string& directory) {
-  DosCurrent current = view_.Current();
-  drive = current.Drive - 'A' + 1;
-  if (current.Error == DosView::kNoDriveHoldsIt) return kInvalidDrive;
-  if (current.Error != 0) return ECodeForWin32(current.Error);
-  directory = current.Directory;
-  return 0;
-}
-
 int HostDosFileSystem::CountMatches(std::string_view dos_pattern, uint8_t attributes, int& count) {
   count = 0;
   std::string last;
   HostPath directory = view_.ResolveDirectory(dos_pattern, last);
   if (directory.Error != 0) return ECodeForWin32(directory.Error);
-  if (last.empty()) return kFileNotFound;
+  if (last.empty()) return ecode::kFileNotFound;
 
   // One name is looked up as it is; a pattern lists the whole directory,
   // so that only DOS's wildcard rules decide.
   const std::wstring search =
-      JoinHost(directory.Path, HasWildcard(last) ? std::wstring(L"*") : DosToWide(last));
+      host_path::Join(directory.Path, HasWildcard(last) ? std::wstring(L"*") : DosToWide(last));
   WIN32_FIND_DATAW entry{};
   HANDLE listing = FindFirstFileW(search.c_str(), &entry);
   if (listing == INVALID_HANDLE_VALUE) {
     const DWORD error = GetLastError();
-    return error == ERROR_NO_MORE_FILES ? kFileNotFound : ECodeForWin32(error);
+    return error == ERROR_NO_MORE_FILES ? ecode::kFileNotFound : ECodeForWin32(error);
   }
   do {
     const std::wstring_view wide_name = entry.cFileName;
     if (wide_name == L"." || wide_name == L"..") continue;
     const std::string name = WideToDos(wide_name);
     if (HasWildcard(last) && !WildcardMatch(last, name)) continue;
-    if (CountsUnder(entry, JoinHost(directory.Path, wide_name), attributes)) ++count;
+    if (CountsUnder(entry, host_path::Join(directory.Path, std::wstring(wide_name)), attributes))
+      ++count;
   } while (FindNextFileW(listing, &entry));
   FindClose(listing);
-  return count > 0 ? 0 : kFileNotFound;
+  return count > 0 ? 0 : ecode::kFileNotFound;
 }
 
 int HostDosFileSystem::OpenRead(std::string_view dos_path, int& handle) {
@@ -102,7 +76,7 @@ int HostDosFileSystem::OpenWithMode(std::string_view dos_path, uint8_t mode, int
   HostPath path = view_.Resolve(dos_path);
   if (path.Error != 0) return ECodeForWin32(path.Error);
   OpenHandle* free_slot = handles_.Free();
-  if (free_slot == nullptr) return kTooManyOpenFiles;
+  if (free_slot == nullptr) return ecode::kTooManyOpenFiles;
 
   const DWORD sharing = (mode & 0x70) == kDenyNone
                             ? FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE
@@ -115,6 +89,11 @@ int HostDosFileSystem::OpenWithMode(std::string_view dos_path, uint8_t mode, int
     ::CloseHandle(file);
     return ECodeForWin32(ERROR_ACCESS_DENIED);
   }
+  BY_HANDLE_FILE_INFORMATION info{};
+  if (GetFileInformationByHandle(file, &info))
+    text_.NoteDataFile(
+        {info.dwVolumeSerialNumber, (uint64_t{info.nFileIndexHigh} << 32) | info.nFileIndexLow},
+        WideToUtf8(path.Path));
   *free_slot = OpenHandle{file, 0};
   handle = handles_.HandleOf(*free_slot);
   return 0;
@@ -122,7 +101,7 @@ int HostDosFileSystem::OpenWithMode(std::string_view dos_path, uint8_t mode, int
 
 int HostDosFileSystem::CloseHandle(int handle) {
   OpenHandle* open = handles_.Find(handle);
-  if (open == nullptr) return kInvalidHandle;
+  if (open == nullptr) return ecode::kInvalidHandle;
   HANDLE file = open->System;
   *open = OpenHandle{};
   if (!::CloseHandle(file)) return ECodeForWin32(GetLastError());
@@ -131,7 +110,7 @@ int HostDosFileSystem::CloseHandle(int handle) {
 
 int HostDosFileSystem::FileSize(int handle, int64_t& size) {
   OpenHandle* open = handles_.Find(handle);
-  if (open == nullptr) return kInvalidHandle;
+  if (open == nullptr) return ecode::kInvalidHandle;
   LARGE_INTEGER bytes{};
   if (!GetFileSizeEx(open->System, &bytes)) return ECodeForWin32(GetLastError());
   size = bytes.QuadPart;
@@ -142,7 +121,7 @@ int HostDosFileSystem::FileSize(int handle, int64_t& size) {
 int HostDosFileSystem::ReadAt(int handle, int64_t position, uint8_t* buffer, uint32_t count,
                               uint32_t& got) {
   OpenHandle* open = handles_.Find(handle);
-  if (open == nullptr) return kInvalidHandle;
+  if (open == nullptr) return ecode::kInvalidHandle;
   const int64_t at = position < 0 ? open->Pointer : position;
   // The offset goes with the read, so no separate seek can fail in between.
   OVERLAPPED where{};
@@ -158,138 +137,5 @@ int HostDosFileSystem::ReadAt(int handle, int64_t position, uint8_t* buffer, uin
   open->Pointer = at + read_bytes;
   return 0;
 }
-
-HostTextChannel::~HostTextChannel() { Discard(); }
-
-TextTarget HostTextChannel::Locate(std::string_view dos_name) {
-  const std::string name(dos_name);
-  HostPath path = view_.Resolve(name);
-  if (path.Error != 0)
-    throw RuntimeFailure{FailureForWin32(path.Error), FailureDetail("create", name, path.Error)};
-  TextTarget target;
-  target.Path = WideToUtf8(path.Path);
-  const DWORD old = GetFileAttributesW(path.Path.c_str());
-  if (old == INVALID_FILE_ATTRIBUTES) {
-    target.Keep = FILE_ATTRIBUTE_NORMAL;
-    return target;
-  }
-  if (old & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) {
-    target.What = TextTarget::Kind::kThrough;
-    return target;
-  }
-  // The old file must be replaceable, or the run would fail only at the
-  // end: read-only, or held open by a program that shares no delete.
-  if (old & FILE_ATTRIBUTE_READONLY) throw Failure(ERROR_ACCESS_DENIED, "create", target.Path);
-  HANDLE probe =
-      CreateFileW(path.Path.c_str(), DELETE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                  nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (probe == INVALID_HANDLE_VALUE) throw Failure(GetLastError(), "create", target.Path);
-  ::CloseHandle(probe);
-  target.What = TextTarget::Kind::kFile;
-  target.Keep = (old & (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_ARCHIVE)) |
-                FILE_ATTRIBUTE_NORMAL;
-  return target;
-}
-
-int HostTextChannel::CreateExclusive(const std::string& path, const TextTarget& old) {
-  // Sharing delete lets a second Ctrl-C delete it while it is still open.
-  HANDLE file =
-      CreateFileW(Utf8ToWide(path).c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_DELETE,
-                  nullptr, CREATE_NEW, old.Keep, nullptr);
-  if (file == INVALID_HANDLE_VALUE) return static_cast<int>(GetLastError());
-  file_ = file;
-  return 0;
-}
-
-bool HostTextChannel::NameTaken(int error) const {
-  return error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS;
-}
-
-int HostTextChannel::OpenThrough(const std::string& path) {
-  // A link is written through, as it stands; a directory fails here.
-  HANDLE file = CreateFileW(Utf8ToWide(path).c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr,
-                            OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (file == INVALID_HANDLE_VALUE) return static_cast<int>(GetLastError());
-  if (!SetEndOfFile(file)) {
-    const DWORD error = GetLastError();
-    ::CloseHandle(file);
-    return static_cast<int>(error);
-  }
-  file_ = file;
-  return 0;
-}
-
-int HostTextChannel::WriteSome(const char* bytes, size_t count, size_t& written) {
-  const DWORD chunk = static_cast<DWORD>(std::min<size_t>(count, 1 << 20));
-  DWORD done = 0;
-  if (!WriteFile(file_, bytes, chunk, &done, nullptr)) return static_cast<int>(GetLastError());
-  if (done == 0) return ERROR_DISK_FULL;
-  written = done;
-  return 0;
-}
-
-int HostTextChannel::CloseFile() {
-  HANDLE file = file_;
-  file_ = nullptr;
-  return ::CloseHandle(file) ? 0 : static_cast<int>(GetLastError());
-}
-
-void HostTextChannel::AbandonFile() noexcept {
-  if (file_ != nullptr) ::CloseHandle(file_);
-  file_ = nullptr;
-}
-
-int HostTextChannel::RenameOver(const std::string& from, const std::string& to) {
-  return MoveFileExW(Utf8ToWide(from).c_str(), Utf8ToWide(to).c_str(), MOVEFILE_REPLACE_EXISTING)
-             ? 0
-             : static_cast<int>(GetLastError());
-}
-
-void HostTextChannel::Delete(const std::string& path) noexcept {
-  DeleteFileW(Utf8ToWide(path).c_str());
-}
-
-void HostTextChannel::RemoveOnSignal(const std::string& path) noexcept {
-  SetSignalDelete(path.empty() ? nullptr : Utf8ToWide(path).c_str());
-}
-
-uint64_t HostTextChannel::ProcessId() const { return GetCurrentProcessId(); }
-
-RuntimeFailure HostTextChannel::Failure(int error, std::string_view action,
-                                        const std::string& name) {
-  // A create that meets a directory is an access failure of the path.
-  const bool on_directory = action == "create" && IsDirectory(Utf8ToWide(name));
-  return RuntimeFailure{FailureForWin32(static_cast<uint32_t>(error), on_directory),
-                        FailureDetail(action, name, static_cast<uint32_t>(error))};
-}
-
-int HostTextChannel::NoChannelError() const { return ERROR_INVALID_HANDLE; }
-
-std::string HostDosFileSystem::HostTerms(std::string_view dos_path) {
-  const std::string path(BeforeNul(dos_path));
-  const DosPath parsed = ParseDosPath(path);
-  const char drive = parsed.Drive != 0 ? parsed.Drive : view_.Current().Drive;
-  const std::string variable = DriveVariable(drive);
-  std::string out = path;
-  const std::optional<std::wstring>& root = view_.Root(drive);
-  if (!root) {
-    const bool set = EnvironmentWide(variable).has_value();
-    out += UnmappedDriveText(drive, set ? "is empty" : "is unset and the system has no such drive");
-  } else {
-    const HostPath host = view_.Resolve(path);
-    if (host.Error == 0 && GetFileAttributesW(host.Path.c_str()) != INVALID_FILE_ATTRIBUTES)
-      return out + " (" + WideToUtf8(host.Path) + " on the host)";
-    const DWORD error = host.Error != 0 ? host.Error : GetLastError();
-    out += ": " + Win32Text(error);
-    if (!host.Path.empty()) out += " at " + WideToUtf8(host.Path);
-    out += std::string(" (") + drive + ": is " + WideToUtf8(*root) + ")";
-  }
-  std::optional<std::string> holder;
-  if (std::optional<std::wstring> folder = view_.AncestorHolding(path))
-    holder = WideToUtf8(*folder);
-  return out + DriveSettingHint(drive, holder, root.has_value());
-}
-
-std::string HostDosFileSystem::ResultText(int result) { return DescribeECode(result); }
 
 }  // namespace vacant

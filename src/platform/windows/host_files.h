@@ -8,63 +8,22 @@
 #include <string_view>
 
 #include "platform/handle_table.h"
+#include "platform/host_files.h"
 #include "platform/platform.h"
-#include "platform/text_channel.h"
-#include "platform/windows/dos_view.h"
+#include "platform/windows/host_text_channel.h"
 
 namespace vacant {
 
-// The text channel's primitives on Windows: names found through the DOS
-// view, paths as UTF-8 to the channel, Win32 errors.
-class HostTextChannel final : public TextChannel {
+// The host's files behind DOS paths and DOS result codes, handles numbered
+// as handle_table.h says.
+class HostDosFileSystem : public HostFileSystemBase {
  public:
-  explicit HostTextChannel(const DosView& view) : TextChannel("\\/"), view_(view) {}
-  ~HostTextChannel() override;
-
- protected:
-  // An existing file must be replaceable (not read-only, not held open
-  // without delete shared) and keeps its hidden, system and archive
-  // attributes; a link or a directory is written through.
-  TextTarget Locate(std::string_view dos_name) override;
-  // Opened so that it may be deleted while open (a second Ctrl-C).
-  int CreateExclusive(const std::string& path, const TextTarget& old) override;
-  bool NameTaken(int error) const override;
-  int OpenThrough(const std::string& path) override;
-  int WriteSome(const char* bytes, size_t count, size_t& written) override;
-  int CloseFile() override;
-  void AbandonFile() noexcept override;
-  int RenameOver(const std::string& from, const std::string& to) override;
-  void Delete(const std::string& path) noexcept override;
-  void RemoveOnSignal(const std::string& path) noexcept override;
-  uint64_t ProcessId() const override;
-  RuntimeFailure Failure(int error, std::string_view action, const std::string& name) override;
-  int NoChannelError() const override;
-
- private:
-  const DosView& view_;
-  void* file_ = nullptr;  // the Win32 handle of the open file
-};
-
-// The host's files behind DOS paths and DOS result codes. Handles are 5 and
-// up (0 is never given out), at most kMaxHandles open at once.
-class HostDosFileSystem : public DosFileSystem {
- public:
-  static constexpr int kFirstHandle = kFirstDosHandle;
-  static constexpr int kMaxHandles = kMaxDosHandles;
   // Bytes the text channel gathers before it writes them out.
   static constexpr size_t kTextBufferBytes = TextChannel::kBufferBytes;
 
-  // The drive map is read from the environment now (see dos_view.h).
   HostDosFileSystem() = default;
   ~HostDosFileSystem() override;
-  HostDosFileSystem(const HostDosFileSystem&) = delete;
-  HostDosFileSystem& operator=(const HostDosFileSystem&) = delete;
 
-  const DosView& View() const { return view_; }
-
-  // 256 + 15 (invalid drive) when no mapped drive holds the current
-  // directory; drive is then C: (3).
-  int CurrentDirectory(int& drive, std::string& directory) override;
   // Entries are matched by the DOS wildcards (dos_path.h), not the system's,
   // which also match short names. Directories need the directory attribute,
   // hidden and system files theirs; a link that leads nowhere matches
@@ -82,13 +41,9 @@ class HostDosFileSystem : public DosFileSystem {
   // One positioned read of the host per call.
   int ReadAt(int handle, int64_t position, uint8_t* buffer, uint32_t count, uint32_t& got) override;
 
-  // An existing file of the DOS name (the system finds it whatever the case
-  // of its name) is replaced; otherwise the file is made with the name as
-  // written. Where the entry is absent or a file, the text is written under
-  // a temporary name beside it (".NAME.<pid>-<n>.tmp", opened so that it
-  // may be deleted while open) and moved over it by CloseText
-  // (MoveFileExW, replacing), so a failed or interrupted run leaves the old
-  // file; a link or a directory is written through (a directory fails).
+  // The text channel (text_channel.h, host_text_channel.h): an existing
+  // file of the DOS name (the system finds it whatever the case of its
+  // name) is replaced; otherwise the file is made with the name as written.
   // Bytes go out as they are. Failure numbers as host_errors.h gives them;
   // writing with no channel open is failure 75.
   void CreateText(std::string_view dos_name) override { text_.Create(dos_name); }
@@ -97,17 +52,6 @@ class HostDosFileSystem : public DosFileSystem {
   // Closes the channel and deletes the temporary file; the old file stays.
   void DiscardText() noexcept override { text_.Discard(); }
 
-  // The host path a DOS path leads to, or why it leads nowhere: the
-  // system's words and the path tried, an unmapped drive's variable, and the
-  // setting that an ancestor of the current directory holding the path
-  // would need.
-  std::string HostTerms(std::string_view dos_path) override;
-  std::string ResultText(int result) override;
-
-  std::string PathEntryToDos(std::string_view entry) override {
-    return view_.PathEntryToDos(entry);
-  }
-
  private:
   struct OpenHandle {
     void* System = nullptr;  // the Win32 handle; nullptr when the slot is free
@@ -115,7 +59,6 @@ class HostDosFileSystem : public DosFileSystem {
     bool InUse() const { return System != nullptr; }
   };
 
-  DosView view_;
   HandleTable<OpenHandle> handles_;
   HostTextChannel text_{view_};
 };

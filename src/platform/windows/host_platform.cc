@@ -20,14 +20,10 @@ HANDLE StandardOr(void* given, DWORD which) {
 }  // namespace
 
 HostPlatform::HostPlatform(int argc, char** argv, HostOptions options)
-    : options_(options), pool_(options.FarPoolBytes) {
+    : HostBase(argc, argv, options.FarPoolBytes), options_(options) {
   options_.Input = StandardOr(options.Input, STD_INPUT_HANDLE);
   options_.Output = StandardOr(options.Output, STD_OUTPUT_HANDLE);
   options_.Error = StandardOr(options.Error, STD_ERROR_HANDLE);
-  for (int i = 1; i < argc; ++i) {
-    if (i > 1) command_line_ += ' ';
-    command_line_ += argv[i];
-  }
 
   DWORD mode = 0;
   CONSOLE_SCREEN_BUFFER_INFO info{};
@@ -57,21 +53,10 @@ HostPlatform::HostPlatform(int argc, char** argv, HostOptions options)
   InstallSignalHandlers();
 }
 
-HostPlatform::~HostPlatform() { Finish(); }
-
-void HostPlatform::Finish() {
-  if (finished_) return;
-  if (live_ && !information_only_) {
-    Flush();
-    // Also after an interrupted run, which skipped the common exit: the
-    // shell's prompt goes below the frame, not into it.
-    if (!below_frame_) MoveBelowFrame();
-  }
+void HostPlatform::ReleaseConsole() {
   if (keyboard_) SetConsoleMode(options_.Input, saved_input_mode_);
   ClearSignalRestore();
   RemoveSignalHandlers();
-  if (!live_ && !information_only_) WriteDump();
-  finished_ = true;
 }
 
 void HostPlatform::MoveBelowFrame() {
@@ -83,11 +68,6 @@ void HostPlatform::MoveBelowFrame() {
   DWORD written = 0;
   WriteConsoleW(options_.Output, L"\n", 1, &written, nullptr);
   below_frame_ = true;
-}
-
-void HostPlatform::CheckSignal() const {
-  if (const int signal_number = PendingSignal(); signal_number != 0)
-    throw RunInterrupted{signal_number};
 }
 
 void HostPlatform::WriteAll(void* handle, std::string_view bytes) const {
@@ -102,7 +82,7 @@ void HostPlatform::WriteAll(void* handle, std::string_view bytes) const {
   }
 }
 
-void HostPlatform::WriteDump() const {
+void HostPlatform::DumpScreen() {
   const std::string dump = screen_.RenderUtf8();
   DWORD mode = 0;
   if (!GetConsoleMode(options_.Output, &mode)) {
@@ -119,61 +99,10 @@ void HostPlatform::WriteDump() const {
   WriteConsoleW(options_.Output, wide.data(), static_cast<DWORD>(wide.size()), &written, nullptr);
 }
 
-std::string HostPlatform::CommandLineText() {
-  CheckSignal();
-  return command_line_;
-}
-
-std::optional<std::string> HostPlatform::EnvironmentValue(std::string_view name) {
-  CheckSignal();
+std::optional<std::string> HostPlatform::LookUpEnvironment(std::string_view name) {
   const std::optional<std::wstring> value = EnvironmentWide(name);
   if (!value) return std::nullopt;
   return WideToDos(*value);
-}
-
-int32_t HostPlatform::ResizeFarPool(int32_t delta_bytes) {
-  CheckSignal();
-  return pool_.Resize(delta_bytes);
-}
-
-uint8_t* HostPlatform::AllocateParagraphs(uint32_t paragraphs, uint32_t& largest) {
-  CheckSignal();
-  return pool_.Allocate(paragraphs, largest);
-}
-
-bool HostPlatform::FreeParagraphs(uint8_t* block) {
-  // No signal check: the store's destructor releases through here, and a
-  // throw out of it after an interrupted run would abort the program.
-  return pool_.Free(block);
-}
-
-DosFileSystem& HostPlatform::Files() {
-  CheckSignal();
-  // A file operation may block: what the screen says is shown first.
-  Flush();
-  return files_;
-}
-
-void HostPlatform::ReportUntrappedFailure(const RuntimeFailure& failure) {
-  if (live_ && !finished_) {
-    // Put the line below the screen, not into it.
-    Flush();
-    MoveBelowFrame();
-  }
-  WriteAll(options_.Error, UntrappedFailureLine(failure));
-}
-
-}  // namespace vacant
-
-namespace vacant {
-
-void HostPlatform::WriteErrorLine(std::string_view line) {
-  WriteAll(options_.Error, std::string(line) + "\n");
-}
-
-void HostPlatform::WriteInformation(std::string_view text) {
-  information_only_ = true;
-  WriteAll(options_.Output, text);
 }
 
 }  // namespace vacant

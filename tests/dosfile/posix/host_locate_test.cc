@@ -55,12 +55,23 @@ TEST_F(HostLocate, PathEntriesAreHostDirectoriesFoundInTheirDosForm) {
 
 TEST_F(HostLocate, NotOnPathIsNotFoundAndLeavesTheTextAlone) {
   host_.UseFiles(&files_);
-  host_.Environment["PATH"] = "/no/such/dir::" + dir_.Path() + "/wc";
+  host_.Environment["PATH"] = "/no/such/dir::" + dir_.Path();
   std::string dir_text(67, ' ');
   int16_t ECode = 0;
   LocateFile(host_, std::string("MAKEWILD.DAT") + '\0', 0, dir_text, ECode);
-  EXPECT_EQ(ECode, 258);  // the empty entry ends the search
+  EXPECT_EQ(ECode, 258);
   EXPECT_EQ(dir_text, std::string(67, ' '));
+}
+
+// A POSIX PATH often holds "::"; the entries after it are still searched.
+TEST_F(HostLocate, EmptyPathEntryIsPassedOver) {
+  host_.UseFiles(&files_);
+  host_.Environment["PATH"] = "/no/such/dir::" + dir_.Path() + "/wc:";
+  std::string dir_text(67, ' ');
+  int16_t ECode = -1;
+  LocateFile(host_, std::string("MAKEWILD.DAT") + '\0', 0, dir_text, ECode);
+  EXPECT_EQ(ECode, 0);
+  EXPECT_EQ(dir_text.substr(0, dir_text.find('\0')), Dos("/wc"));
 }
 
 }  // namespace

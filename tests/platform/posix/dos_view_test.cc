@@ -1,4 +1,4 @@
-#include "platform/posix/dos_view.h"
+#include "platform/dos_view.h"
 
 #include <gtest/gtest.h>
 
@@ -7,6 +7,7 @@
 #include <string>
 
 #include "platform/dos_path.h"
+#include "platform/posix/host_errors.h"
 #include "posix_support.h"
 
 namespace vacant {

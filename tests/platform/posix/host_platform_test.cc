@@ -471,7 +471,8 @@ void SignalTwice(int output_fd) {
 TEST(HostSignals, SecondSignalEndsAtOnce) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   const int screen = open("/dev/null", O_WRONLY | O_CLOEXEC);
-  EXPECT_EXIT(SignalTwice(screen), ::testing::ExitedWithCode(128 + SIGINT), "");
+  EXPECT_EXIT(SignalTwice(screen), ::testing::ExitedWithCode(128 + SIGINT),
+              "^vacant: ended at once by a second signal 2\n$");
   close(screen);
 }
 

@@ -270,6 +270,37 @@ TEST_F(WindowsHostTest, OutputReplacesTheOldFileOnlyWhenComplete) {
   EXPECT_EQ(Entries(root_), (std::vector<std::string>{"VACANT.BAT", "VACANT.RPT"}));
 }
 
+// A file the run has read is never the output, whatever name leads to it;
+// a stale temporary of a process that is gone is removed, a live one kept.
+TEST_F(WindowsHostTest, OutputIsNeverADataFileAndStaleTemporariesGo) {
+  Write("ALLFILES.DAT", "data");
+  ASSERT_TRUE(CreateHardLinkW((root_ / "VACANT.RPT").wstring().c_str(),
+                              (root_ / "ALLFILES.DAT").wstring().c_str(), nullptr));
+  int handle = 0;
+  ASSERT_EQ(files_->OpenRead("ALLFILES.DAT", handle), 0);
+  try {
+    files_->CreateText("VACANT.RPT");
+    ADD_FAILURE() << "the data file was made the output";
+  } catch (const RuntimeFailure& failure) {
+    EXPECT_EQ(failure.Number, failure::kPermissionDenied);
+    EXPECT_NE(failure.Detail.find("it is the data file "), std::string::npos) << failure.Detail;
+    EXPECT_NE(failure.Detail.find("ALLFILES.DAT, which is never written"), std::string::npos)
+        << failure.Detail;
+  }
+  EXPECT_EQ(files_->CloseHandle(handle), 0);
+  EXPECT_EQ(ReadFile(root_ / "ALLFILES.DAT"), "data");
+
+  // No process has an odd number on Windows.
+  Write(".VACANT.BAT.4294967295-0.tmp", "stale");
+  const std::string live = ".VACANT.BAT." + std::to_string(GetCurrentProcessId()) + "-7.tmp";
+  Write(live, "live");
+  files_->CreateText("VACANT.BAT");
+  files_->WriteText("new\r\n");
+  files_->CloseText();
+  EXPECT_EQ(Entries(root_),
+            (std::vector<std::string>{live, "ALLFILES.DAT", "VACANT.BAT", "VACANT.RPT"}));
+}
+
 TEST_F(WindowsHostTest, HostTermsNameTheFolderTriedAndTheSettingThatFindsIt) {
   Write("WC\\MAKEWILD.DAT", "m");
   fs::create_directories(root_ / "here");

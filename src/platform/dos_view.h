@@ -1,0 +1,191 @@
+// The DOS view of the host's files: which host file a DOS path names, and
+// how a host directory is written as a DOS path. Every path the program's
+// logic sees or builds is a DOS path; this module is the one place where the
+// two meet. The walk is written once here; each host fills in the few
+// primitives at the end (host_paths.cc in its folder).
+//
+// Contract:
+// - Drives. VACANT_DRIVE_<letter> (read when the view is made) maps a drive
+//   to a host directory; a relative value is taken from the current
+//   directory; a variable set to "" leaves its drive unmapped. A drive
+//   without a variable is, on POSIX, the host root "/" for C: and Z: and
+//   unmapped for every other letter; on Windows, the system's own drive of
+//   that letter when it has one (GetDriveTypeW finds a root). An unmapped
+//   drive does not exist: nothing is found on it (on the directory part:
+//   "path not found").
+// - The current drive is the mapped drive whose root (POSIX: symbolic links
+//   resolved; Windows: ASCII case ignored) is the longest prefix of the
+//   host's current directory, the lowest letter on a tie. When none holds
+//   it, the current drive is C:.
+// - Parsing (dos_path.h). '\' and '/' both separate components; empty
+//   components and "." are skipped; ".." goes up one level, by the text of
+//   the path, never above the drive's root. Only the text before a NUL
+//   counts. An absolute path starts at its drive's root (the current
+//   drive's when it has no letter); a relative one at the host's current
+//   directory, or, with a letter that is not the current drive ("D:FILE"),
+//   at that drive's root. A relative path on the current drive starts from
+//   the host's own components of the current directory (when no drive holds
+//   it: on POSIX from the host root, so ".." may climb it; on Windows at the
+//   current directory itself). A directory that PathEntryToDos gave out
+//   leads to the very folder of that PATH entry.
+// - Matching. On POSIX each component names the directory entry spelt
+//   exactly so if there is one (a dangling symbolic link included);
+//   otherwise the entry equal to it without regard to ASCII case; of several
+//   such entries, the smallest name in byte order, so the choice never
+//   depends on the order the host lists a directory in. A name with bytes of
+//   128 and up also stands for the name that holds them as UTF-8 through code
+//   page 437. On Windows the system matches names, without regard to case,
+//   when the path is used; the walk itself finds no missing component.
+// - Failures come back as the host's error number (errno, or a Win32 error)
+//   and the part of the path it concerns, for host_errors.h to turn into an
+//   ECode or failure number: a missing last component is "file not found" on
+//   the last part, a missing or unreadable directory on the way is reported
+//   on the directory part.
+#pragma once
+
+#include <array>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/dos_errors.h"
+#include "platform/drive_map.h"
+
+namespace vacant {
+
+// The host's own text of a path, as its system calls take it.
+#ifdef _WIN32
+using HostText = std::wstring;
+#else
+using HostText = std::string;
+#endif
+
+// Where a DOS path leads on the host.
+struct HostPath {
+  HostError Error = 0;              // 0 when every component was found
+  PathPart Part = PathPart::kLast;  // the part of the path Error concerns
+  // The host path. When only the last component is missing (on the last
+  // part) it is the directory joined with that component as written: the
+  // file to create.
+  HostText Path;
+};
+
+// The current directory in DOS terms.
+struct DosCurrent {
+  HostError Error = 0;    // the host's error, or kNoDriveHoldsIt; 0 on success
+  char Drive = 'C';       // set even on failure
+  std::string Directory;  // below the drive's root, '\' between names; "" at the root
+};
+
+class DosView {
+ public:
+  // DosCurrent::Error when no mapped drive holds the current directory.
+  static constexpr HostError kNoDriveHoldsIt = static_cast<HostError>(-1);
+
+  // Reads the drive map from the environment (and, on Windows, which drives
+  // the system has).
+  DosView();
+
+  // The host directory of drive 'A' to 'Z' (either case), in the full form
+  // of host_path::FullPath; nothing when unmapped or not a drive letter.
+  const std::optional<HostText>& Root(char drive) const;
+
+  HostPath Resolve(std::string_view dos_path) const;
+  // Resolves all but the last component; last receives that component as
+  // written ("" when the path has none).
+  HostPath ResolveDirectory(std::string_view dos_path, std::string& last) const;
+
+  DosCurrent Current() const;
+  // A host path in DOS form on the drive that holds it ("C:\tmp\x\wc", the
+  // letter upper case, the names as the host has them); nothing when no
+  // drive holds it.
+  std::optional<std::string> HostToDos(const HostText& host_path) const;
+  // A PATH entry of the host in DOS form: a relative one is taken from the
+  // current directory, and one that no drive holds is "". On POSIX one that
+  // already starts with a drive letter and colon stays as written. The DOS
+  // form (in any case) leads to that entry's folder from then on.
+  std::string PathEntryToDos(std::string_view entry);
+
+  // The nearest folder, from the current directory upwards, under which an
+  // absolute DOS path's components all exist (matched as every path is):
+  // what its drive's variable would have to name. Nothing when none holds it.
+  std::optional<HostText> AncestorHolding(std::string_view dos_path) const;
+
+ private:
+  struct Located {
+    char Drive = 0;
+    HostText Rest;  // below the root, without leading separators; "" at the root
+  };
+  // The drive whose root is the longest prefix of a full host path, the
+  // lowest letter on a tie.
+  std::optional<Located> Locate(const HostText& full_path) const;
+  HostPath Walk(std::string_view dos_path, bool stop_before_last, std::string& last) const;
+
+  std::array<std::optional<HostText>, 26> roots_;
+  BoundFolders<HostText> bound_;
+};
+
+// The separator of the entries of the host's PATH variable.
+char PathListSeparator();
+
+// The primitives each host fills in for the view, in its host_paths.cc.
+namespace host_path {
+
+// The value of drive letter's variable in the host's text; nothing when unset.
+std::optional<HostText> DriveSetting(char letter);
+// The root of a drive that has no variable; nothing when there is none.
+std::optional<HostText> DefaultRoot(char letter);
+// What the variable of a drive without a root is, for standard error.
+std::string_view UnsetDriveState();
+
+// The full form of a path (a relative one from the current directory; on
+// POSIX symbolic links resolved where it exists), without trailing
+// separators except for a root; nothing when the host cannot form it.
+std::optional<HostText> FullPath(const HostText& path);
+// The current directory as the host gives it; 0 or the host's error.
+HostError CurrentDirectory(HostText& path);
+// Whether root is a prefix of path that ends at a separator.
+bool Holds(const HostText& root, const HostText& path);
+// The separators of host paths, and the one the host writes.
+bool IsSeparator(HostText::value_type c);
+HostText::value_type Separator();
+// The folder above; false at a root.
+bool ToParent(HostText& folder);
+// Where a walk from a current directory that no drive holds starts: the
+// floor it never goes above and the names below it.
+void UnheldStart(const HostText& current, HostText& floor, std::vector<HostText>& below);
+
+// DOS bytes (code page 437) as host text, and host names in DOS form with
+// '\' between them.
+HostText FromDos(std::string_view bytes);
+std::string ToDos(const HostText& names);
+// Host text for a message on standard error (UTF-8).
+std::string ToMessage(const HostText& text);
+// Whether a PATH entry is already written in DOS form and stays as it is.
+bool IsDosEntry(std::string_view entry);
+
+// The entry of a directory that a DOS name means, or why there is none.
+struct Entry {
+  HostError Error = 0;
+  bool InDirectory = false;  // the directory searched is itself the failure
+  HostText Name;
+};
+Entry Match(const HostText& directory, const std::string& dos_name);
+// Whether an entry of that path exists (a dangling link does).
+bool Exists(const HostText& path);
+// 0 when the entry a walk found exists, or the host's error for it.
+HostError Probe(const HostText& path);
+// The error of a path on an unmapped drive, on its directory part.
+HostError NoSuchDrive();
+
+// Written once over the primitives (dos_view.cc).
+
+// The non-empty names between the separators of a host path.
+std::vector<HostText> Names(const HostText& path);
+// A folder and a name with one separator between them.
+HostText Join(const HostText& folder, const HostText& name);
+
+}  // namespace host_path
+
+}  // namespace vacant

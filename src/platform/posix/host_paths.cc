@@ -1,0 +1,152 @@
+// The DOS view's primitives on a POSIX host: paths are bytes with '/'
+// between names, and each name is matched here, since the host's names are
+// case-sensitive.
+#include <algorithm>
+#include <cerrno>
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <system_error>
+
+#include "platform/cp437.h"
+#include "platform/dos_path.h"
+#include "platform/dos_view.h"
+
+namespace vacant {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// A DOS name with bytes of 128 and up also stands for the host name that
+// holds them as UTF-8 through code page 437, as the operator sees them.
+std::vector<std::string> Spellings(const std::string& name) {
+  std::vector<std::string> out{name};
+  std::string utf8;
+  bool high = false;
+  for (char c : name) {
+    const auto byte = static_cast<uint8_t>(c);
+    high = high || byte >= 128;
+    if (byte >= 128) {
+      utf8 += Cp437ToUtf8(byte);
+    } else {
+      utf8 += c;
+    }
+  }
+  if (high) out.push_back(std::move(utf8));
+  return out;
+}
+
+}  // namespace
+
+char PathListSeparator() { return ':'; }
+
+namespace host_path {
+
+std::optional<HostText> DriveSetting(char letter) {
+  const char* value = std::getenv(DriveVariable(letter).c_str());
+  if (value == nullptr) return std::nullopt;
+  return std::string(value);
+}
+
+std::optional<HostText> DefaultRoot(char letter) {
+  if (letter == 'C' || letter == 'Z') return std::string("/");
+  return std::nullopt;
+}
+
+std::string_view UnsetDriveState() { return "is unset"; }
+
+std::optional<HostText> FullPath(const HostText& path) {
+  std::error_code ec;
+  fs::path absolute = fs::absolute(path, ec);
+  if (ec) return std::nullopt;
+  fs::path canonical = fs::weakly_canonical(absolute, ec);
+  if (ec) return std::nullopt;
+  std::string text = canonical.lexically_normal().string();
+  while (text.size() > 1 && text.back() == '/') text.pop_back();
+  return text;
+}
+
+HostError CurrentDirectory(HostText& path) {
+  std::error_code ec;
+  path = fs::current_path(ec).string();
+  return ec ? ec.value() : 0;
+}
+
+bool Holds(const HostText& root, const HostText& path) {
+  if (root == "/") return !path.empty() && path[0] == '/';
+  return path.compare(0, root.size(), root) == 0 &&
+         (path.size() == root.size() || path[root.size()] == '/');
+}
+
+bool IsSeparator(char c) { return c == '/'; }
+
+char Separator() { return '/'; }
+
+bool ToParent(HostText& folder) {
+  const fs::path path(folder);
+  if (!path.has_relative_path()) return false;
+  folder = path.parent_path().string();
+  return true;
+}
+
+void UnheldStart(const HostText& current, HostText& floor, std::vector<HostText>& below) {
+  floor.assign(1, '/');  // not = "/": GCC 12 warns falsely at -O3
+  below = Names(current);
+}
+
+HostText FromDos(std::string_view bytes) { return std::string(bytes); }
+
+std::string ToDos(const HostText& names) {
+  std::string out = names;
+  std::replace(out.begin(), out.end(), '/', '\\');
+  return out;
+}
+
+std::string ToMessage(const HostText& text) { return text; }
+
+bool IsDosEntry(std::string_view entry) {
+  return entry.size() >= 2 && entry[1] == ':' && DriveIndex(entry[0]) >= 0;
+}
+
+// Exact spelling first, then the smallest name equal to it without regard
+// to ASCII case.
+Entry Match(const HostText& directory, const std::string& dos_name) {
+  const std::vector<std::string> spellings = Spellings(dos_name);
+  std::error_code ec;
+  for (const std::string& spelling : spellings) {
+    (void)fs::symlink_status(Join(directory, spelling), ec);
+    if (!ec) return Entry{0, false, spelling};
+    if (ec.value() != ENOENT) return Entry{ec.value(), true, {}};
+  }
+
+  fs::directory_iterator it(directory, ec);
+  if (ec) return Entry{ec.value(), true, {}};
+  Entry found{ENOENT, false, {}};
+  for (; it != fs::directory_iterator(); it.increment(ec)) {
+    std::string entry = it->path().filename().string();
+    const bool equal = std::any_of(spellings.begin(), spellings.end(),
+                                   [&](const std::string& s) { return EqualNoCase(entry, s); });
+    if (equal && (found.Error != 0 || entry < found.Name)) {
+      found.Error = 0;
+      found.Name = std::move(entry);
+    }
+  }
+  if (ec) return Entry{ec.value(), true, {}};
+  return found;
+}
+
+bool Exists(const HostText& path) {
+  std::error_code ec;
+  (void)fs::symlink_status(path, ec);
+  return !ec;
+}
+
+// The walk has found every component already.
+HostError Probe(const HostText&) { return 0; }
+
+HostError NoSuchDrive() { return ENOENT; }
+
+}  // namespace host_path
+
+}  // namespace vacant

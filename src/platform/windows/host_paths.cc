@@ -1,0 +1,105 @@
+// The DOS view's primitives on Windows: DOS paths are Windows paths, so a
+// path keeps its drive letter and names, and the system matches names
+// without regard to case when the path is used.
+#include <windows.h>
+
+#include "platform/dos_view.h"
+#include "platform/windows/host_text.h"
+
+namespace vacant {
+
+namespace {
+
+wchar_t FoldAscii(wchar_t c) { return (c >= L'a' && c <= L'z') ? static_cast<wchar_t>(c - 32) : c; }
+
+}  // namespace
+
+char PathListSeparator() { return ';'; }
+
+namespace host_path {
+
+std::optional<HostText> DriveSetting(char letter) { return EnvironmentWide(DriveVariable(letter)); }
+
+std::optional<HostText> DefaultRoot(char letter) {
+  const std::wstring own = std::wstring(1, static_cast<wchar_t>(letter)) + L":\\";
+  const UINT type = GetDriveTypeW(own.c_str());
+  if (type == DRIVE_NO_ROOT_DIR || type == DRIVE_UNKNOWN) return std::nullopt;
+  return own;
+}
+
+std::string_view UnsetDriveState() { return "is unset and the system has no such drive"; }
+
+std::optional<HostText> FullPath(const HostText& path) {
+  DWORD needed = GetFullPathNameW(path.c_str(), 0, nullptr, nullptr);
+  if (needed == 0) return std::nullopt;
+  std::wstring out(needed, L'\0');
+  DWORD got = GetFullPathNameW(path.c_str(), needed, out.data(), nullptr);
+  if (got == 0 || got >= needed) return std::nullopt;
+  out.resize(got);
+  while (out.size() > 3 && IsSeparator(out.back())) out.pop_back();
+  return out;
+}
+
+HostError CurrentDirectory(HostText& path) {
+  DWORD needed = GetCurrentDirectoryW(0, nullptr);
+  path.assign(needed, L'\0');
+  DWORD got = needed == 0 ? 0 : GetCurrentDirectoryW(needed, path.data());
+  path.resize(got < needed ? got : 0);
+  if (!path.empty()) return 0;
+  return GetLastError() != 0 ? GetLastError() : ERROR_PATH_NOT_FOUND;
+}
+
+// ASCII case ignored.
+bool Holds(const HostText& root, const HostText& path) {
+  if (path.size() < root.size()) return false;
+  for (size_t k = 0; k < root.size(); ++k)
+    if (FoldAscii(root[k]) != FoldAscii(path[k])) return false;
+  return path.size() == root.size() || IsSeparator(root.back()) || IsSeparator(path[root.size()]);
+}
+
+bool IsSeparator(wchar_t c) { return c == L'\\' || c == L'/'; }
+
+wchar_t Separator() { return L'\\'; }
+
+bool ToParent(HostText& folder) {
+  const size_t cut = folder.find_last_of(L"\\/");
+  if (cut == std::wstring::npos || folder.size() <= 3) return false;
+  folder = folder.substr(0, cut < 3 ? 3 : cut);
+  return true;
+}
+
+// The walk starts at the current directory and never climbs above it.
+void UnheldStart(const HostText& current, HostText& floor, std::vector<HostText>& below) {
+  floor = current;
+  below.clear();
+}
+
+HostText FromDos(std::string_view bytes) { return DosToWide(bytes); }
+
+std::string ToDos(const HostText& names) {
+  std::wstring out = names;
+  for (wchar_t& c : out)
+    if (c == L'/') c = L'\\';
+  return WideToDos(out);
+}
+
+std::string ToMessage(const HostText& text) { return WideToUtf8(text); }
+
+bool IsDosEntry(std::string_view) { return false; }
+
+// The name as written: the system finds the entry whatever its case.
+Entry Match(const HostText&, const std::string& dos_name) {
+  return Entry{0, false, DosToWide(dos_name)};
+}
+
+bool Exists(const HostText& path) {
+  return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES;
+}
+
+HostError Probe(const HostText& path) { return Exists(path) ? 0 : GetLastError(); }
+
+HostError NoSuchDrive() { return ERROR_PATH_NOT_FOUND; }
+
+}  // namespace host_path
+
+}  // namespace vacant

@@ -1,0 +1,28 @@
+// INSCRIBE.EXE for the batch-file tests under Windows: appends its command
+// tail (what follows its own name on the command line cmd gave it), in the
+// OEM code page, and CR LF to INSCRIBE.LOG in the current directory, so a
+// test can see exactly which calls a batch file made and with what text.
+#include <windows.h>
+
+int main() {
+  const wchar_t* tail = GetCommandLineW();
+  if (*tail == L'"') {
+    for (++tail; *tail != L'\0' && *tail != L'"';) ++tail;
+    if (*tail == L'"') ++tail;
+  } else {
+    while (*tail != L'\0' && *tail != L' ' && *tail != L'\t') ++tail;
+  }
+  static char bytes[8192];
+  const int length =
+      WideCharToMultiByte(CP_OEMCP, 0, tail, -1, bytes, sizeof bytes - 2, nullptr, nullptr);
+  if (length <= 0) return 1;
+  bytes[length - 1] = '\r';
+  bytes[length] = '\n';
+  HANDLE log = CreateFileW(L"INSCRIBE.LOG", FILE_APPEND_DATA, FILE_SHARE_READ, nullptr, OPEN_ALWAYS,
+                           FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (log == INVALID_HANDLE_VALUE) return 1;
+  DWORD written = 0;
+  const BOOL ok = WriteFile(log, bytes, static_cast<DWORD>(length + 1), &written, nullptr);
+  CloseHandle(log);
+  return ok ? 0 : 1;
+}
