@@ -14,10 +14,22 @@ deb="$(ls "$work"/*.deb)"
 info="$(dpkg-deb --info "$deb")"
 grep -q "Package: vacant" <<< "$info"
 contents="$(dpkg-deb --contents "$deb")"
-for path in ./usr/bin/vacant ./usr/bin/vacant-mkboard ./usr/share/man/man1/vacant.1 \
-            ./usr/share/doc/vacant/LICENSE ./usr/share/doc/vacant/README.md; do
+for path in ./usr/bin/vacant ./usr/bin/vacant-mkboard ./usr/share/man/man1/vacant.1.gz \
+            ./usr/share/man/man1/vacant-mkboard.1.gz ./usr/share/doc/vacant/LICENSE \
+            ./usr/share/doc/vacant/README.md ./usr/share/doc/vacant/NEWS.md \
+            ./usr/share/doc/vacant/copyright ./usr/share/doc/vacant/changelog.gz; do
   grep -q " $path\$" <<< "$contents" || { echo "package lacks $path"; exit 1; }
 done
+
+# Debian's own checks find no error (scripts/setup.sh installs lintian).
+if command -v lintian > /dev/null; then
+  lintian --fail-on error --tag-display-limit 0 "$deb" > "$work/lintian.log" 2>&1 ||
+    { cat "$work/lintian.log"; echo "lintian found errors"; exit 1; }
+elif [ "${CI:-}" = "true" ]; then
+  echo "lintian is missing (scripts/setup.sh installs it)"; exit 1
+else
+  echo "package: lintian is missing, not run (scripts/setup.sh installs it)"
+fi
 
 dpkg -x "$deb" "$work/root"
 version="$("$work/root/usr/bin/vacant" --version)"

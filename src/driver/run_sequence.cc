@@ -26,6 +26,7 @@ constexpr size_t kDirectoryRoom = 67;
 constexpr std::string_view kVersionLine =
     "VACANT " VACANT_VERSION ", for Wildcat 3.x BBS data files";
 
+// The usage text, within 79 columns; drives and signals in the host's terms.
 constexpr std::string_view kUsageText =
     "Usage: vacant [/PATH] [/AUTO]\n"
     "\n"
@@ -35,17 +36,32 @@ constexpr std::string_view kUsageText =
     "\n"
     "  (no option)  the report VACANT.RPT, file names only\n"
     "  /PATH        the report with each file's area directory before its name\n"
-    "  /AUTO        the batch file VACANT.BAT, one INSCRIBE line per file (implies /PATH)\n"
+    "  /AUTO        the batch file VACANT.BAT, one INSCRIBE line per file\n"
+    "               (implies /PATH)\n"
     "\n"
-    "The output goes to the current directory, replacing an old one only when complete.\n"
+    "The output goes to the current directory, replacing an old one only when\n"
+    "complete.\n"
     "\n"
-    "Drives: VACANT_DRIVE_<letter>=<host folder> maps a DOS drive, e.g. for a board in\n"
-    "DOSBox after \"mount c /home/bbs/dosc\": VACANT_DRIVE_C=/home/bbs/dosc. C: and Z:\n"
-    "are the host root / unless set; a variable set to \"\" leaves its drive unmapped.\n"
+#ifdef _WIN32
+    "Drives: a DOS drive is the system's drive of that letter unless\n"
+    "VACANT_DRIVE_<letter>=<folder> maps it to a folder, e.g. for a board kept for\n"
+    "DOSBox in D:\\dosc: VACANT_DRIVE_C=D:\\dosc. A variable set to \"\" leaves its\n"
+    "drive unmapped.\n"
+#else
+    "Drives: VACANT_DRIVE_<letter>=<host folder> maps a DOS drive, e.g. for a\n"
+    "board in DOSBox after \"mount c /home/bbs/dosc\": VACANT_DRIVE_C=/home/bbs/dosc.\n"
+    "C: and Z: are the host root / unless set; a variable set to \"\" leaves its\n"
+    "drive unmapped.\n"
+#endif
     "\n"
     "Exit status: 0 complete; 1 output written but not every file listed; 2 a data\n"
     "file not located; 3 a file or store error (ECode) or an invalid data file; 4 a\n"
+#ifdef _WIN32
+    "run-time failure; 5 a failure before the run could start; 130 Ctrl-C or\n"
+    "Ctrl-Break.\n"
+#else
     "run-time failure; 5 a failure before the run could start; 128+N signal N.\n"
+#endif
     "Every status but 0 also writes one line beginning \"vacant: \" on standard error.\n"
     "\n"
     "  --help, -h, /?   this text        --version, -V   the version\n";

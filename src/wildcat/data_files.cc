@@ -116,7 +116,11 @@ void OpenFileDatabase(RunState& s) {
                    (got < layout::kRecordLengthAt + 2
                         ? std::string(" is cut short")
                         : " gives a record length of" + NumberText(s.RecordLength));
-    ShowOnRow(s, 10, "INVALID RECORD LENGTH IN " + s.AllfilesPath);
+    // With no length read, the screen says what is wrong instead.
+    ShowOnRow(
+        s, 10,
+        (got < layout::kRecordLengthAt + 2 ? "HEADER CUT SHORT IN " : "INVALID RECORD LENGTH IN ") +
+            s.AllfilesPath);
     CommonExit(s, status::kFileOrStore);
   }
   s.RecordBuffer.assign(s.RecordLength, ' ');

@@ -14,6 +14,7 @@
 
 #include "driver/run_sequence.h"
 #include "fake_board.h"
+#include "test_support.h"
 
 namespace vacant::testing {
 namespace {
@@ -174,7 +175,7 @@ struct InformationCase {
 TEST(SysopEnds, HelpAndVersionTouchNoFileAndShowNoScreen) {
   const InformationCase cases[] = {
       {"--help", "Usage: vacant [/PATH] [/AUTO]"},
-      {"-H", "VACANT_DRIVE_C=/home/bbs/dosc"},
+      {"-H", "VACANT_DRIVE_<letter>="},
       {"/?", "Exit status: 0 complete"},
       {"--VERSION", "VACANT 1.10"},
       {"-v", "VACANT 1.10"},
@@ -185,6 +186,9 @@ TEST(SysopEnds, HelpAndVersionTouchNoFileAndShowNoScreen) {
     board.Host.Memory().Calls.clear();
     EXPECT_EQ(board.Run(c.command_line), status::kComplete) << c.command_line;
     EXPECT_NE(board.Host.Stdout.find(c.part), std::string::npos) << c.command_line;
+    // Read on an 80-column terminal without a line wrapped.
+    for (const std::string& line : SplitLines(board.Host.Stdout))
+      EXPECT_LE(line.size(), 79u) << line;
     EXPECT_TRUE(board.Host.Memory().Calls.empty()) << c.command_line;
     EXPECT_EQ(board.Output("VACANT.RPT"), "<missing>") << c.command_line;
     EXPECT_EQ(board.Host.Display().RowBytes(1), std::string(80, ' ')) << c.command_line;

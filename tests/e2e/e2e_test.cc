@@ -129,6 +129,85 @@ TEST(EndToEnd, SampleBoardGivesTheExpectedFilesAndLeavesTheDataAlone) {
                                              "allfiles.dat", "filearea.dat", "files"}));
 }
 
+// DIR is often a sysop's real DOSBox drive: a board's data file there, in
+// any case of its name, stops the tool before it writes anything.
+TEST(EndToEnd, BoardToolWritesOverNoBoardUnlessForced) {
+  TempDir dir("vacant-e2e");
+  ASSERT_FALSE(dir.Path().empty());
+  ASSERT_EQ(RunProgram({VACANT_MKBOARD, "sample"}, dir.Path(), kRunLimit).Status, 0);
+  const std::string sample = dir.Path() + "/sample/wc30/";
+  const struct {
+    const char* real;     // the board's own file
+    const char* written;  // the sample's file that --force writes into it
+  } cases[] = {{"MAKEWILD.DAT", "MAKEWILD.DAT"},
+               {"makewild.dat", "MAKEWILD.DAT"},
+               {"ALLFILES.DAT", "allfiles.dat"},
+               {"FileArea.Dat", "filearea.dat"}};
+  for (const auto& c : cases) {
+    const std::string drive = dir.Path() + "/" + c.real, board = drive + "/wc30";
+    fs::create_directories(board);
+    ASSERT_TRUE(WriteFile(board + "/" + c.real, "REAL\r\n"));
+    Outcome refused = RunProgram({VACANT_MKBOARD, c.real}, dir.Path(), kRunLimit);
+    EXPECT_EQ(refused.Status, 2) << c.real;
+    EXPECT_EQ(refused.Stdout, "") << c.real;
+    EXPECT_NE(refused.Stderr.find(board + "/" + c.real + " is there already"), std::string::npos)
+        << refused.Stderr;
+    EXPECT_EQ(std::count(refused.Stderr.begin(), refused.Stderr.end(), '\n'), 1) << c.real;
+    EXPECT_EQ(ReadFile(board + "/" + c.real), "REAL\r\n") << c.real;
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(board))
+      names.push_back(entry.path().filename().string());
+    EXPECT_EQ(names, std::vector<std::string>{c.real}) << c.real;
+
+    // Forced, the sample goes into the board's own file, with no sibling in
+    // another case for VACANT to meet first.
+    Outcome forced = RunProgram({VACANT_MKBOARD, "--force", c.real}, dir.Path(), kRunLimit);
+    EXPECT_EQ(forced.Status, 0) << forced.Stderr;
+    EXPECT_EQ(ReadFile(board + "/" + c.real), ReadFile(sample + c.written)) << c.real;
+    size_t data_files = 0;
+    for (const auto& entry : fs::directory_iterator(board))
+      data_files += entry.path().extension() == ".DAT" || entry.path().extension() == ".dat" ||
+                    entry.path().extension() == ".Dat";
+    EXPECT_EQ(data_files, 3u) << c.real;
+  }
+}
+
+// --help and --version on standard output; the run command it prints works
+// pasted into sh as it stands, whatever the folder's name.
+TEST(EndToEnd, BoardToolHelpVersionAndARunCommandThatPastes) {
+  TempDir dir("vacant-e2e");
+  ASSERT_FALSE(dir.Path().empty());
+  for (const char* option : {"--help", "--version"}) {
+    Outcome shown = RunProgram({VACANT_MKBOARD, option}, dir.Path(), kRunLimit);
+    EXPECT_EQ(shown.Status, 0) << option;
+    EXPECT_EQ(shown.Stderr, "") << option;
+    EXPECT_EQ(
+        shown.Stdout.rfind(
+            option == std::string("--help") ? "usage: vacant-mkboard " : "vacant-mkboard 1.", 0),
+        0u)
+        << shown.Stdout;
+    EXPECT_TRUE(fs::is_empty(dir.Path())) << option;
+  }
+  Outcome wrong = RunProgram({VACANT_MKBOARD, "--bogus", "x"}, dir.Path(), kRunLimit);
+  EXPECT_EQ(wrong.Status, 2);
+  EXPECT_EQ(wrong.Stdout, "");
+  EXPECT_EQ(wrong.Stderr.rfind("usage: vacant-mkboard ", 0), 0u) << wrong.Stderr;
+
+  for (const std::string folder : {"dosc", "it's dosc", "my $HOME \"dosc\""}) {
+    Outcome made = RunProgram({VACANT_MKBOARD, folder}, dir.Path(), kRunLimit);
+    ASSERT_EQ(made.Status, 0) << folder << ": " << made.Stderr;
+    const std::vector<std::string> lines = SplitLines(made.Stdout);
+    ASSERT_EQ(lines.size(), 2u) << made.Stdout;
+    const std::string vacant_dir = fs::path(VACANT_BINARY).parent_path().string();
+    // The line as a sysop pastes it, run by sh from another directory.
+    ASSERT_TRUE(WriteFile(dir.Path() + "/pasted.sh", lines[1] + "\n"));
+    const CommandResult pasted = RunCommand("cd / && PATH='" + vacant_dir + ":/usr/bin:/bin' sh '" +
+                                            dir.Path() + "/pasted.sh' > /dev/null 2>&1; echo $?");
+    EXPECT_EQ(pasted.Output, "0\n") << folder << ": " << lines[1];
+    EXPECT_TRUE(fs::is_regular_file(dir.Path() + "/" + folder + "/wc30/VACANT.RPT")) << lines[1];
+  }
+}
+
 // The sysop's first mistakes, each told on the screen and on standard error.
 TEST(EndToEnd, UnmappedOrWrongDriveNamesTheSettingThatFindsTheBoard) {
   TempDir dir("vacant-e2e");

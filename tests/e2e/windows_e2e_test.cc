@@ -224,7 +224,18 @@ TEST(WindowsEndToEnd, HelpAndVersionPrintTheSameTextAndTouchNoFile) {
     EXPECT_EQ(runs.second.Result.Status, 0) << option;
     EXPECT_FALSE(std::filesystem::exists(drive + "/wc30/VACANT.RPT")) << option;
     EXPECT_NE(runs.second.Result.Stdout.find("VACANT"), std::string::npos) << option;
-    ExpectSame(runs, option);
+    if (std::string_view(option) == "--version" || std::string_view(option) == "-V") {
+      ExpectSame(runs, option);
+      continue;
+    }
+    // The usage speaks Windows: the system's drives, Ctrl-C instead of signals.
+    const std::string& help = runs.second.Result.Stdout;
+    EXPECT_EQ(runs.second.Result.Stderr, "") << option;
+    EXPECT_NE(help.find("130 Ctrl-C or\nCtrl-Break"), std::string::npos) << help;
+    EXPECT_NE(help.find("VACANT_DRIVE_C=D:\\dosc"), std::string::npos) << help;
+    EXPECT_EQ(help.find("host root"), std::string::npos) << help;
+    EXPECT_EQ(help.find("signal"), std::string::npos) << help;
+    for (const std::string& line : SplitLines(help)) EXPECT_LE(line.size(), 80u) << line;
   }
 }
 
