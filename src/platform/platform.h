@@ -32,11 +32,6 @@ inline std::string UntrappedFailureLine(const RuntimeFailure& failure) {
          " (failure " + std::to_string(failure.Number) + ")\n";
 }
 
-// Thrown by EndRun: unwinds to main, which restores the console and exits.
-struct RunEnded {
-  int Status;
-};
-
 // Thrown when SIGINT, SIGTERM or SIGHUP arrived; main exits 128 + Signal.
 struct RunInterrupted {
   int Signal;
@@ -45,6 +40,7 @@ struct RunInterrupted {
 // Failure numbers for the host's errors; host_errors.cc maps errno onto them.
 namespace failure {
 constexpr int kOutOfMemory = 7;
+constexpr int kInternalError = 51;  // the run's own: an exception no stage means to throw
 constexpr int kDiskFull = 61;
 constexpr int kPermissionDenied = 70;
 constexpr int kDriveNotReady = 71;
@@ -52,16 +48,6 @@ constexpr int kDiskMediaError = 72;
 constexpr int kPathOrFileAccess = 75;
 constexpr int kPathNotFound = 76;
 }  // namespace failure
-
-// Exit statuses of a run.
-namespace status {
-constexpr int kComplete = 0;
-constexpr int kIncomplete = 1;   // output written, not every selected file listed
-constexpr int kNotLocated = 2;   // a data file could not be located
-constexpr int kFileOrStore = 3;  // ECode screen, or a data file that is not valid
-constexpr int kTrapped = 4;      // trapped run-time failure
-constexpr int kBeforeTrap = 5;   // failure before the trap was armed
-}  // namespace status
 
 // Size of the far-memory pool the run-time hands the program. 522,268 bytes
 // gives the largest element count the store's directory allows (13,049).
@@ -94,7 +80,8 @@ constexpr uint8_t kAllButLabel = 0xF7;
 // relative paths from the current directory). Every call returns a result
 // code: 0 success, 1 to 255 a DOS critical-error code (2 drive not ready,
 // 11 read fault), 256 + n a DOS error n (258 file not found, 259 path not
-// found, 262 invalid handle, 261 access denied). A failed call never returns 0.
+// found, 262 invalid handle, 261 access denied; dos_errors.h names them). A
+// failed call never returns 0.
 class DosFileSystem {
  public:
   virtual ~DosFileSystem() = default;
@@ -224,8 +211,6 @@ class Platform : public MemoryAllocator {
   // Text for standard output in place of the screen (the usage, the
   // version): a run that writes it shows no screen.
   virtual void WriteInformation(std::string_view text) = 0;
-
-  [[noreturn]] void EndRun(int exit_status) { throw RunEnded{exit_status}; }
 
  protected:
   Screen screen_;

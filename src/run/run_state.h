@@ -9,6 +9,7 @@
 
 #include "farstore/store.h"
 #include "platform/platform.h"
+#include "run/run_end.h"
 
 namespace vacant {
 

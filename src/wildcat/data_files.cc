@@ -79,8 +79,8 @@ void ReadConfiguration(RunState& s) {
   if (got >= layout::kMakewildBlock) {
     s.BoardName.assign(
         ReadTextField(s.RecordBuffer, layout::kBoardNameAt, layout::kBoardNameMax).Text);
-    RequestColour(s, 15);
-    ShowOnRow(s, 7, s.BoardName);
+    RequestColour(s, screen_colour::kActive);
+    ShowOnRow(s, screen_row::kBoardName, s.BoardName);
     TextField directory =
         ReadTextField(s.RecordBuffer, layout::kDatabaseDirAt, layout::kDatabaseDirMax);
     if (directory.LengthByte >= 1) s.AllfilesPath = std::string(directory.Text) + "ALLFILES.DAT";
@@ -100,7 +100,7 @@ void OpenFileDatabase(RunState& s) {
                              s.Host.Files().HostTerms(s.MakewildPath) + ")"
                        : "cannot locate the ALLFILES.DAT that MAKEWILD.DAT names: " +
                              s.Host.Files().HostTerms(s.AllfilesPath);
-    ShowOnRow(s, 10, "UNABLE TO LOCATE " + s.AllfilesPath);
+    ShowOnRow(s, screen_row::kDatabaseFault, "UNABLE TO LOCATE " + s.AllfilesPath);
     CommonExit(s, status::kNotLocated);
   }
   OpenData(s, s.AllfilesPath, s.DatabaseHandle);
@@ -118,7 +118,7 @@ void OpenFileDatabase(RunState& s) {
                         : " gives a record length of" + NumberText(s.RecordLength));
     // With no length read, the screen says what is wrong instead.
     ShowOnRow(
-        s, 10,
+        s, screen_row::kDatabaseFault,
         (got < layout::kRecordLengthAt + 2 ? "HEADER CUT SHORT IN " : "INVALID RECORD LENGTH IN ") +
             s.AllfilesPath);
     CommonExit(s, status::kFileOrStore);

@@ -71,7 +71,7 @@ bool PlainlyDescribed(const std::string& record) {
 void StoreEntry(RunState& s) {
   int16_t ECode = 0;
   s.Store.StorePut(1, s.Element, s.FileEntry, ECode);
-  if (ECode == kStoreTextFull) {
+  if (ECode == store_ecode::kNoRoom) {
     // The text filled before the element limit: what is stored is listed.
     s.StoreFull = true;
     s.AnyStored = s.EntryCount > 0;

@@ -98,9 +98,15 @@ TEST(SysopEnds, EachEndHasItsScreenStatusAndStandardErrorLine) {
       {"out of memory before the trap", "",
        [](FakeBoard& b) { FailAt(b, "ProbeDisplay", [] { throw std::bad_alloc(); }); },
        status::kTrapped, 21, "++ TRACEBACK: 7", "out of memory (failure 7)\n", "<missing>"},
-      {"any other exception is failure 7", "",
+      // Failure 7 is out of memory: any other exception is the internal error, 51.
+      {"any other exception is failure 51", "",
        [](FakeBoard& b) { FailAt(b, "DateText", [] { throw std::length_error("too long"); }); },
-       status::kTrapped, 21, "++ TRACEBACK: 7", ": too long (failure 7)\n", "<missing>"},
+       status::kTrapped, 21, "++ TRACEBACK: 51", ": too long (failure 51)\n", "<missing>"},
+      {"an exception of no standard kind is failure 51", "",
+       [](FakeBoard& b) { FailAt(b, "FileWriteLine", [] { throw 42; }); }, status::kTrapped, 21,
+       "++ TRACEBACK: 51",
+       "vacant: ERROR -- writing: VACANT.RPT: an exception of no known kind (failure 51)\n",
+       "<missing>"},
       {"signal while writing keeps the old report", "",
        [](FakeBoard& b) {
          FailAt(b, "FileWriteLine", [] { throw RunInterrupted{15}; });

@@ -13,6 +13,7 @@
 
 #include "platform/platform.h"
 #include "posix_support.h"
+#include "run/run_end.h"
 #include "wildcat/board_writer.h"
 
 namespace {

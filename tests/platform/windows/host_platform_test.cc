@@ -334,6 +334,23 @@ TEST_F(WindowsHostTest, HostTermsNameTheFolderTriedAndTheSettingThatFindsIt) {
   EXPECT_NE(files.ResultText(258).find("file not found ("), std::string::npos);
   EXPECT_NE(files.ResultText(2).find("drive not ready ("), std::string::npos);
   EXPECT_NE(files.ResultText(256 + 32).find("sharing violation ("), std::string::npos);
+  EXPECT_EQ(files.ResultText(287), "general failure");
+  EXPECT_EQ(files.ResultText(256 + 19), "DOS error 19 (" + Win32Text(ERROR_WRITE_PROTECT) + ")");
+  EXPECT_EQ(files.ResultText(5), "DOS result 5");
+}
+
+// A relative path starts from the system's own names of the current folder,
+// even those that code page 437 cannot write.
+TEST_F(WindowsHostTest, RelativePathsStartFromTheCurrentFolderAsTheSystemNamesIt) {
+  const fs::path folder = root_ / L"board\u03c9";  // omega: not in code page 437
+  ASSERT_TRUE(WriteFile(folder / "MAKEWILD.DAT", "m"));
+  fs::current_path(folder);
+  int handle = 0;
+  ASSERT_EQ(files_->OpenRead("MAKEWILD.DAT", handle), 0);
+  files_->CloseHandle(handle);
+  int count = 0;
+  EXPECT_EQ(files_->CountMatches("MAKEWILD.DAT", attribute::kNormal, count), 0);
+  EXPECT_EQ(count, 1);
 }
 
 TEST_F(WindowsHostTest, PathEntriesComeInDosFormOnTheDriveThatHoldsThem) {
