@@ -93,11 +93,13 @@ version="$(sed -n 's/^project(vacant VERSION \([0-9.]*\).*/\1/p' "$root/CMakeLis
 for bits in 64 32; do
   zip="$dist/vacant-$version-win$bits.zip"
   if [ "$bits" = 32 ] && [ -z "$wine32" ]; then
-    NO_WINE=1 "$root/tests/windows/download_test.sh" "$zip" "$bits" "$version" "$root/build"
+    NO_WINE=1 "$root/tests/windows/download_test.sh" "$zip" "$bits" "$version" "$root/build" \
+      "$root/build-win$bits"
     continue
   fi
   wine_start "$root/build-win$bits" "win$bits"
-  "$root/tests/windows/download_test.sh" "$zip" "$bits" "$version" "$root/build"
+  "$root/tests/windows/download_test.sh" "$zip" "$bits" "$version" "$root/build" \
+    "$root/build-win$bits"
   wine_stop
 done
 echo "test-windows: both builds and both downloads tested in $((SECONDS - start_seconds)) s"

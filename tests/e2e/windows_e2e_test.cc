@@ -1,8 +1,9 @@
 // The Windows build (vacant.exe under Wine) beside this build, on the same
 // boards: the same files, dump and status, and the same live screen in a
 // terminal. scripts/test-windows.sh runs these with VACANT_WINDOWS_BUILD set
-// to a download unpacked (VACANT.EXE) or a build directory (vacant.exe) and
-// WINEPREFIX to that build's own prefix; without them they skip.
+// to its build directory, VACANT_WINDOWS_PROGRAMS to a download unpacked
+// (VACANT.EXE, VACANT-MKBOARD.EXE; the build's own when unset) and WINEPREFIX
+// to that build's prefix; without them they skip.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -38,13 +39,15 @@ std::string WindowsBuild() {
   return dir && std::getenv("WINEPREFIX") ? dir : "";
 }
 
-// A program of the Windows build: as a download names it (VACANT.EXE) when
-// the directory holds that, else as the build names it (vacant.exe).
+// A program as shipped: in the download unpacked, as it names it
+// (VACANT.EXE), else as the build names it (vacant.exe). The build's test
+// helpers are only in the build.
 std::string WindowsProgram(const std::string& name) {
+  const char* programs = std::getenv("VACANT_WINDOWS_PROGRAMS");
+  if (programs == nullptr || *programs == '\0') return WindowsBuild() + "/" + name + ".exe";
   std::string shipped = name + ".EXE";
   for (char& c : shipped) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  const std::string dir = WindowsBuild() + "/";
-  return std::filesystem::exists(dir + shipped) ? dir + shipped : dir + name + ".exe";
+  return std::string(programs) + "/" + shipped;
 }
 
 #define REQUIRE_WINDOWS_BUILD()                                        \
@@ -324,7 +327,7 @@ TEST(WindowsEndToEnd, CmdGivesInscribeEveryKeptEntryIntact) {
   std::vector<std::string> environment = WineEnvironment();
   environment.push_back("LANG=en_US");  // code pages 437 and 1252, as on a US Windows
   const Outcome made =
-      RunProgram({kWine, WindowsBuild() + "/vacant.exe", "/AUTO"}, board, kRunLimit, environment);
+      RunProgram({kWine, WindowsProgram("vacant"), "/AUTO"}, board, kRunLimit, environment);
   EXPECT_EQ(made.Status, 1) << made.Stderr;
   EXPECT_NE(
       made.Stdout.find(" " + std::to_string(bytes.LeftOut) + " ENTRIES WITH UNSAFE NAMES LEFT OUT"),

@@ -4,8 +4,9 @@
 # architecture and the oldest Windows they claim, import only from
 # tests/windows/imports.txt, and carry the project's version and their
 # manifest; the text is CR LF; then the unpacked VACANT.EXE runs under Wine
-# beside the POSIX build (the WindowsEndToEnd tests).
-#   tests/windows/download_test.sh ZIP 32|64 VERSION POSIX_BUILD_DIR
+# beside the POSIX build (the WindowsEndToEnd tests, with the test helpers of
+# the Windows build the zip was made from).
+#   tests/windows/download_test.sh ZIP 32|64 VERSION POSIX_BUILD_DIR WINDOWS_BUILD_DIR
 # WINEPREFIX names the prefix to run in (a 32-bit one for the 32-bit zip);
 # with NO_WINE=1 only what needs no Wine is checked.
 set -euo pipefail
@@ -13,6 +14,7 @@ zip="$1"
 bits="$2"
 version="$3"
 posix_build="$4"
+windows_build="$5"
 source_dir="$(cd "$(dirname "$0")/../.." && pwd)"
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
@@ -101,5 +103,5 @@ fi
 [ "${NO_WINE:-}" = 1 ] && { echo "download_test: $(basename "$zip"): contents checked, not run"; exit 0; }
 shown="$(WINEDEBUG=-all wine "$unpacked/VACANT.EXE" --version)"
 [[ "$shown" == "VACANT $version, "* ]] || fail "VACANT.EXE --version says: $shown"
-VACANT_WINDOWS_BUILD="$unpacked" "$posix_build/vacant_tests" --gtest_filter='WindowsEndToEnd.*'
+VACANT_WINDOWS_BUILD="$windows_build" VACANT_WINDOWS_PROGRAMS="$unpacked" "$posix_build/vacant_tests" --gtest_filter='WindowsEndToEnd.*'
 echo "download_test: $(basename "$zip"): checked and run"
