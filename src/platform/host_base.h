@@ -13,6 +13,7 @@
 
 #include "platform/far_pool.h"
 #include "platform/platform.h"
+#include "platform/signal_flag.h"
 
 namespace vacant {
 
@@ -72,15 +73,22 @@ class HostBase : public Platform {
   bool FreeParagraphs(uint8_t* block) override;
   int64_t FreeDosMemory() const { return pool_.FreeDosMemory(); }
 
-  DosFileSystem& Files() override;
   void ReportUntrappedFailure(const RuntimeFailure& failure) override;
   void WriteErrorLine(std::string_view line) override;
   // Finish then neither draws nor dumps the screen.
   void WriteInformation(std::string_view text) override;
 
  protected:
-  // Throws RunInterrupted when an interrupting signal has arrived.
-  void CheckSignal();
+  // Acts on a signal, shows the screen when it changed, and from then on
+  // lets Files() take the host's files inline until either comes again.
+  DosFileSystem& CheckedFiles() override;
+  // Throws RunInterrupted when an interrupting signal has arrived. Every
+  // service call comes here, each record's read among them: the host's
+  // TakeSignal runs only when a handler raised the flag.
+  void CheckSignal() {
+    if (signal_flag::Up()) [[unlikely]]
+      ActOnSignal();
+  }
   // Shows what is pending and puts the cursor below the frame; when
   // unless_below, not again if it already stands there.
   void LeaveFrame(bool unless_below);
@@ -131,6 +139,8 @@ class HostBase : public Platform {
   bool keyboard_ = false;
 
  private:
+  void ActOnSignal();
+
   std::string command_line_;
   FarMemoryPool pool_;
 };

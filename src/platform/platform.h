@@ -8,14 +8,18 @@
 // outside src/platform includes a system header.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <new>
 #include <optional>
 #include <string>
 #include <string_view>
 
+#include "platform/handle_table.h"
 #include "platform/screen.h"
+#include "platform/signal_flag.h"
 
 namespace vacant {
 
@@ -109,6 +113,23 @@ class DosFileSystem {
   // error: got tells how many bytes came.
   virtual int ReadAt(int handle, int64_t position, uint8_t* buffer, uint32_t count,
                      uint32_t& got) = 0;
+  // Reads as ReadAt does. Bytes at a position that the host's read-ahead
+  // window holds are copied here, inline, with no call into the host: every
+  // record of a scan passes this way.
+  int Read(int handle, int64_t position, uint8_t* buffer, uint32_t count, uint32_t& got) {
+    const auto slot = static_cast<size_t>(handle - kFirstDosHandle);
+    if (slot < held_.size() && position >= 0) {
+      HeldBytes& held = held_[slot];
+      const auto offset = static_cast<uint64_t>(position - held.Start);
+      if (offset < held.Length && count <= held.Length - offset && count > 0) [[likely]] {
+        std::memcpy(buffer, held.Bytes + offset, count);
+        got = count;
+        held.Pointer = position + count;
+        return 0;
+      }
+    }
+    return ReadAt(handle, position, buffer, count, got);
+  }
 
   // The separator of the PATH variable's entries (';' on DOS).
   virtual char PathSeparator() const { return ';'; }
@@ -136,6 +157,24 @@ class DosFileSystem {
     } catch (const RuntimeFailure&) {
     }
   }
+
+ protected:
+  // What a host's read-ahead window holds for an open handle, for Read to
+  // serve without a call into the host: Length bytes of the file from Start,
+  // at Bytes; and the handle's file pointer, which Read moves. A host without
+  // windows leaves them empty; one with them keeps them true at each open,
+  // refill and close, and keeps its file pointer here.
+  struct HeldBytes {
+    const uint8_t* Bytes = nullptr;
+    int64_t Start = 0;
+    uint32_t Length = 0;
+    int64_t Pointer = 0;
+  };
+  // handle is one of the host's: kFirstDosHandle up to kMaxDosHandles of them.
+  HeldBytes& Held(int handle) { return held_[static_cast<size_t>(handle - kFirstDosHandle)]; }
+
+ private:
+  std::array<HeldBytes, kMaxDosHandles> held_{};
 };
 
 // The operating system's memory allocator, in 16-byte paragraphs.
@@ -202,7 +241,15 @@ class Platform : public MemoryAllocator {
   virtual int32_t ResizeFarPool(int32_t delta_bytes) = 0;
 
   virtual int16_t DosVersion() { return kReportedDosVersion; }
-  virtual DosFileSystem& Files() = 0;
+  // The host's files, after what the platform must do first (act on a
+  // signal that came, show a screen that changed). Every record's read comes
+  // here, so when a host has said where its files are and neither a signal
+  // nor a change is up, that is all: two flags read inline.
+  DosFileSystem& Files() {
+    if (ready_files_ != nullptr && !screen_changed_ && !signal_flag::Up()) [[likely]]
+      return *ready_files_;
+    return CheckedFiles();
+  }
 
   // A failure before the trap is armed: one line on standard error.
   virtual void ReportUntrappedFailure(const RuntimeFailure& failure) = 0;
@@ -213,7 +260,16 @@ class Platform : public MemoryAllocator {
   virtual void WriteInformation(std::string_view text) = 0;
 
  protected:
+  // Files() when the inline test does not suffice: the host's checks, then
+  // its files.
+  virtual DosFileSystem& CheckedFiles() = 0;
+
   Screen screen_;
+  // Set by a host whose Files() needs nothing first but the signal flag and
+  // screen_changed_; nullptr sends every call to CheckedFiles.
+  DosFileSystem* ready_files_ = nullptr;
+  // The screen may have changed since CheckedFiles last showed it.
+  bool screen_changed_ = false;
 };
 
 }  // namespace vacant

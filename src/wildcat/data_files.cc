@@ -14,11 +14,18 @@ uint8_t* Bytes(std::string& buffer) { return reinterpret_cast<uint8_t*>(buffer.d
 
 // ECode > 0 after a file routine ends the run on its screen; standard error
 // names the operation, the file in host terms and the host's error.
-void Check(RunState& s, int16_t ECode, std::string_view operation, const std::string& path) {
-  if (ECode <= 0) return;
+[[noreturn]] __attribute__((noinline)) void Fail(RunState& s, int16_t ECode,
+                                                 std::string_view operation,
+                                                 const std::string& path) {
   s.HostReason = std::string(operation) + " " + s.Host.Files().HostTerms(path) + ": ECode" +
                  NumberText(ECode) + ", " + s.Host.Files().ResultText(ECode);
   ECodeErrorScreen(s, ECode);
+}
+
+// Called after every read: the test inline, the failure apart.
+inline void Check(RunState& s, int16_t ECode, std::string_view operation, const std::string& path) {
+  if (ECode > 0) [[unlikely]]
+    Fail(s, ECode, operation, path);
 }
 
 void OpenData(RunState& s, const std::string& path, int16_t& handle) {
@@ -53,22 +60,6 @@ uint16_t ReadBlock(RunState& s, int16_t handle, const std::string& path, int64_t
 }
 
 }  // namespace
-
-TextField ReadTextField(const std::string& RecordBuffer, size_t Position, size_t Maximum) {
-  TextField field;
-  if (Position >= RecordBuffer.size()) return field;
-  field.LengthByte = static_cast<uint8_t>(RecordBuffer[Position]);
-  if (field.LengthByte >= 1 && field.LengthByte <= Maximum &&
-      Position + 1 + field.LengthByte <= RecordBuffer.size())
-    field.Text = std::string_view(RecordBuffer).substr(Position + 1, field.LengthByte);
-  return field;
-}
-
-int32_t ReadWordField(const std::string& RecordBuffer, size_t Position) {
-  if (Position + 2 > RecordBuffer.size()) return 0;
-  return static_cast<uint8_t>(RecordBuffer[Position]) |
-         (static_cast<uint8_t>(RecordBuffer[Position + 1]) << 8);
-}
 
 void ReadConfiguration(RunState& s) {
   s.FailureMessage = "ERROR reading MAKEWILD.DAT";
@@ -126,15 +117,7 @@ void OpenFileDatabase(RunState& s) {
   s.RecordBuffer.assign(s.RecordLength, ' ');
 }
 
-RecordResult ReadFileRecord(RunState& s) {
-  const int64_t position = static_cast<int64_t>(s.RecordNumber) * s.RecordLength;
-  uint16_t got = ReadBlock(s, s.DatabaseHandle, s.AllfilesPath, position, s.RecordBuffer,
-                           s.RecordLength, false);
-  if (got < s.RecordLength) return RecordResult::EndOfFile;
-  const uint8_t* b = Bytes(s.RecordBuffer) + layout::kStatusAt;
-  const uint32_t status = b[0] | (b[1] << 8) | (b[2] << 16) | (static_cast<uint32_t>(b[3]) << 24);
-  return status != 0 ? RecordResult::PassedOver : RecordResult::Live;
-}
+void FailedRecordRead(RunState& s, int16_t ECode) { Fail(s, ECode, "reading", s.AllfilesPath); }
 
 bool ParseFileRecord(RunState& s) {
   TextField name = ReadTextField(s.RecordBuffer, layout::kFileNameAt, layout::kFileNameMax);

@@ -106,12 +106,21 @@ int HostDosFileSystem::OpenRead(std::string_view dos_path, int& handle) {
                      path.Path);
   *free_slot = OpenHandle{};
   free_slot->Fd = fd;
-  free_slot->Opened = ++opened_;
   free_slot->SizeSeen = info.st_size;
   // Only a regular file's short read means its end; without the memory every
-  // read simply goes to the file.
-  if (S_ISREG(info.st_mode)) free_slot->Window.reset(new (std::nothrow) uint8_t[kWindowBytes]);
+  // read simply goes to the file. A small file's window is its own size and
+  // one byte more, so that reading it whole also meets its end.
+  const uint32_t room = info.st_size < static_cast<off_t>(kWindowBytes)
+                            ? static_cast<uint32_t>(info.st_size) + 1
+                            : kWindowBytes;
+  if (S_ISREG(info.st_mode)) {
+    free_slot->Window.reset(new (std::nothrow) uint8_t[room]);
+    if (free_slot->Window != nullptr) free_slot->WindowRoom = room;
+  }
   handle = handles_.HandleOf(*free_slot);
+  free_slot->Held = &Held(handle);
+  *free_slot->Held = HeldBytes{};
+  free_slot->Held->Bytes = free_slot->Window.get();
   return 0;
 }
 
@@ -119,6 +128,7 @@ int HostDosFileSystem::CloseHandle(int handle) {
   OpenHandle* open = handles_.Find(handle);
   if (open == nullptr) return ecode::kInvalidHandle;
   const int fd = open->Fd;
+  *open->Held = HeldBytes{};
   *open = OpenHandle{};
   // The descriptor is gone even when close reports an error; EINTR is no failure.
   if (close(fd) != 0 && errno != EINTR) return ECodeForErrno(errno);
@@ -130,37 +140,37 @@ int HostDosFileSystem::FileSize(int handle, int64_t& size) {
   if (open == nullptr) return ecode::kInvalidHandle;
   // A window that met the end of the file knows its size as the file had it
   // then, no older than the bytes the window serves.
-  if (open->WindowHoldsEnd && (open->WindowLength > 0 || open->WindowStart == 0)) {
-    size = open->WindowStart + open->WindowLength;
-    open->Pointer = 0;
+  if (open->WindowHoldsEnd && (open->Held->Length > 0 || open->Held->Start == 0)) {
+    size = open->Held->Start + open->Held->Length;
+    open->Held->Pointer = 0;
     return 0;
   }
   struct stat info {};
   if (fstat(open->Fd, &info) != 0) return ECodeForErrno(errno);
   size = info.st_size;
-  open->Pointer = 0;
+  open->Held->Pointer = 0;
   return 0;
 }
 
 bool HostDosFileSystem::Refill(OpenHandle& open, int64_t position) {
-  open.WindowLength = 0;
+  // A scan's next read starts in its window or right after it.
+  HeldBytes& held = *open.Held;
+  const bool follows_on = position >= held.Start && position <= held.Start + held.Length;
+  held.Length = 0;
   open.WindowHoldsEnd = false;
-  for (OpenHandle& later : handles_) {
-    if (later.Fd >= 0 && later.Opened > open.Opened) {
-      later.WindowLength = 0;
-      later.WindowHoldsEnd = false;
-    }
-  }
-  // Lookups come in any order: a file the window can hold is read whole.
-  const int64_t start = open.SizeSeen <= kWindowBytes ? 0 : position;
+  // Lookups come in any order: a file the window can hold is read whole, and
+  // in a larger one a jump takes only a few KiB.
+  const bool whole = open.SizeSeen <= open.WindowRoom;
+  const int64_t start = whole ? 0 : position;
+  const uint32_t wanted = whole || follows_on ? open.WindowRoom : kLookupBytes;
   ssize_t read_bytes;
   do {
-    read_bytes = pread(open.Fd, open.Window.get(), kWindowBytes, static_cast<off_t>(start));
+    read_bytes = pread(open.Fd, open.Window.get(), wanted, static_cast<off_t>(start));
   } while (read_bytes < 0 && errno == EINTR);
   if (read_bytes < 0) return false;
-  open.WindowStart = start;
-  open.WindowLength = static_cast<uint32_t>(read_bytes);
-  open.WindowHoldsEnd = open.WindowLength < kWindowBytes;
+  held.Start = start;
+  held.Length = static_cast<uint32_t>(read_bytes);
+  open.WindowHoldsEnd = held.Length < wanted;
   if (open.WindowHoldsEnd) open.SizeSeen = start + read_bytes;
   return true;
 }
@@ -169,28 +179,37 @@ int HostDosFileSystem::ReadAt(int handle, int64_t position, uint8_t* buffer, uin
                               uint32_t& got) {
   OpenHandle* open = handles_.Find(handle);
   if (open == nullptr) return ecode::kInvalidHandle;
-  const int64_t at = position < 0 ? open->Pointer : position;
-  auto held = [&] {
-    return open->WindowLength > 0 && at >= open->WindowStart &&
-           at + count <= open->WindowStart + open->WindowLength;
-  };
-  if (open->Window != nullptr && count > 0 && count <= kWindowBytes) {
-    if (!held()) Refill(*open, at);
-    if (held()) {
-      std::memcpy(buffer, open->Window.get() + (at - open->WindowStart), count);
+  HeldBytes& held = *open->Held;
+  const int64_t at = position < 0 ? held.Pointer : position;
+  const auto offset = static_cast<uint64_t>(at - held.Start);
+  if (offset < held.Length && count <= held.Length - offset && count > 0) {
+    std::memcpy(buffer, open->Window.get() + offset, count);
+    got = count;
+    held.Pointer = at + count;
+    return 0;
+  }
+  return ReadOutside(*open, at, buffer, count, got);
+}
+
+int HostDosFileSystem::ReadOutside(OpenHandle& open, int64_t at, uint8_t* buffer, uint32_t count,
+                                   uint32_t& got) {
+  if (count > 0 && count <= open.WindowRoom && Refill(open, at)) {
+    const auto offset = static_cast<uint64_t>(at - open.Held->Start);
+    if (offset < open.Held->Length && count <= open.Held->Length - offset) {
+      std::memcpy(buffer, open.Window.get() + offset, count);
       got = count;
-      open->Pointer = at + count;
+      open.Held->Pointer = at + count;
       return 0;
     }
   }
   // A short read or an error: the exact read, now, says what the file holds.
   ssize_t read_bytes;
   do {
-    read_bytes = pread(open->Fd, buffer, count, static_cast<off_t>(at));
+    read_bytes = pread(open.Fd, buffer, count, static_cast<off_t>(at));
   } while (read_bytes < 0 && errno == EINTR);
   if (read_bytes < 0) return ECodeForErrno(errno);
   got = static_cast<uint32_t>(read_bytes);
-  open->Pointer = at + read_bytes;
+  open.Held->Pointer = at + read_bytes;
   return 0;
 }
 

@@ -23,15 +23,20 @@ namespace vacant {
 // moment. A read that comes back short (the end of the file) or fails is always
 // answered by an exact read of the bytes asked for, made then, so the end of a
 // file, a file that grows and every error are seen as without the window. A
-// refill drops the windows of the files opened after this one: those are
-// looked up under it (FILEAREA.DAT under ALLFILES.DAT), so a lookup never
-// reads bytes older than the record that led to it. Another program that
-// rewrites a file's bytes is seen at the latest kWindowBytes further on.
+// file that fits in kWindowBytes (FILEAREA.DAT, looked up in any order) has a
+// window of its own size and is read whole; a larger one reads ahead
+// kWindowBytes where a read follows on from its window, and kLookupBytes
+// where it jumps elsewhere. Each file's window is its own: a refill of one
+// leaves the others as they are. Another program that rewrites a file's
+// bytes is seen when a read next falls outside the window that holds them.
 class HostDosFileSystem : public HostFileSystemBase {
  public:
   // Bytes a window holds: 128 KiB reads ALLFILES.DAT in a few hundred calls,
   // holds 432 areas of FILEAREA.DAT, and keeps the run's memory small.
   static constexpr uint32_t kWindowBytes = 128 * 1024;
+  // Bytes a window of a larger file takes for a read away from where the
+  // last one ended: a lookup in any order reads no more than it needs.
+  static constexpr uint32_t kLookupBytes = 4 * 1024;
   // Bytes the text channel gathers before it writes them out.
   static constexpr size_t kTextBufferBytes = TextChannel::kBufferBytes;
 
@@ -62,13 +67,12 @@ class HostDosFileSystem : public HostFileSystemBase {
  private:
   struct OpenHandle {
     int Fd = -1;
-    int64_t Pointer = 0;
-    uint64_t Opened = 0;  // order of opening, for dropping the windows under a refill
-    // The window: WindowLength bytes of the file from WindowStart. The buffer
-    // is taken at the open; without it every read goes to the file.
+    // The window: Held->Length bytes of the file from Held->Start, in a
+    // buffer of WindowRoom bytes taken at the open; without it every read
+    // goes to the file. Held also keeps the file pointer.
+    HeldBytes* Held = nullptr;
     std::unique_ptr<uint8_t[]> Window;
-    int64_t WindowStart = 0;
-    uint32_t WindowLength = 0;
+    uint32_t WindowRoom = 0;
     bool WindowHoldsEnd = false;  // the refill met the end of the file
     int64_t SizeSeen = 0;         // at the open or the last refill that met the end
     bool InUse() const { return Fd >= 0; }
@@ -76,9 +80,11 @@ class HostDosFileSystem : public HostFileSystemBase {
   // Reads from the file into the window, from position or, for a file that
   // fits in it (FILEAREA.DAT), from its start; false leaves it empty.
   bool Refill(OpenHandle& open, int64_t position);
+  // A read the window does not hold: a refill, and when that does not hold
+  // it either, the exact read.
+  int ReadOutside(OpenHandle& open, int64_t at, uint8_t* buffer, uint32_t count, uint32_t& got);
 
   HandleTable<OpenHandle> handles_;
-  uint64_t opened_ = 0;
   HostTextChannel text_{view_};
 };
 

@@ -7,6 +7,8 @@
 #include <cstring>
 #include <iterator>
 
+#include "platform/signal_flag.h"
+
 namespace vacant {
 
 namespace {
@@ -41,6 +43,7 @@ int g_handler_users = 0;
 void OnInterrupt(int signal_number) {
   if (g_pending_signal == 0) {
     g_pending_signal = signal_number;
+    signal_flag::Raise();
     return;
   }
   // The run did not stop for the first one: end now.
@@ -73,6 +76,7 @@ void OnEvent(int signal_number) {
   if (signal_number == SIGTSTP) g_stop_requested = 1;
   if (signal_number == SIGCONT) g_continued = 1;
   if (signal_number == SIGWINCH) g_resized = 1;
+  signal_flag::Raise();
 }
 
 bool Take(volatile sig_atomic_t& flag) {

@@ -6,6 +6,8 @@
 #include <cmath>
 #include <cwchar>
 
+#include "platform/signal_flag.h"
+
 namespace vacant {
 
 namespace {
@@ -27,6 +29,7 @@ BOOL WINAPI OnControl(DWORD event) {
   if (event != CTRL_C_EVENT && event != CTRL_BREAK_EVENT) return FALSE;
   int expected = 0;
   if (g_pending_signal.compare_exchange_strong(expected, kInterruptSignal)) {
+    signal_flag::Raise();
     SetEvent(g_wake);
     return TRUE;
   }
