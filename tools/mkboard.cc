@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/drive_map.h"
 #include "wildcat/board_writer.h"
 #include "wildcat/layout.h"
 
@@ -140,17 +141,8 @@ std::string ExistingName(const std::filesystem::path& board, const std::string& 
 // cmd's quoting: a Windows path holds no '"'.
 std::string ShellQuoted(const std::string& text) { return "\"" + text + "\""; }
 #else
-// POSIX sh's quoting: as it stands when nothing in it is special, else in
-// single quotes with each ' written '\''.
-std::string ShellQuoted(const std::string& text) {
-  const bool plain = !text.empty() && text.find_first_not_of(
-                                          "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz"
-                                          "0123456789_/.,:+=@%-") == std::string::npos;
-  if (plain) return text;
-  std::string quoted = "'";
-  for (char c : text) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return quoted + "'";
-}
+// POSIX sh's quoting, as the hints on standard error have it.
+std::string ShellQuoted(const std::string& text) { return vacant::PosixShellWord(text); }
 #endif
 
 }  // namespace

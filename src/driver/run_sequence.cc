@@ -169,8 +169,8 @@ std::string LocateDataFile(RunState& s, const std::string& name) {
   }
   buffer = TrimTrailingBlanks(AsciiUpper(buffer));
   if (buffer.empty()) {
-    s.HostReason = name + " is neither in the current directory nor in a PATH directory (" +
-                   s.Host.Files().HostTerms(name) + ")";
+    s.HostReason = name + " is neither in the current directory nor in a PATH directory; " +
+                   s.Host.Files().HostTerms(name);
     FullErrorScreen(s, 0);
   }
   const std::string prefix = std::string(1, static_cast<char>((drive & 0xFF) + 64)) + ":\\";
@@ -293,7 +293,7 @@ int EndInterrupted(Platform& host, RunState& s, const RunInterrupted& interrupt)
   // A signal that came while the output was being put in place is acted
   // on after: the new file is then there.
   s.HostReason =
-      "interrupted by signal " + std::to_string(interrupt.Signal) + "; " +
+      "interrupted by " + host.InterruptName(interrupt.Signal) + "; " +
       (s.OutputInPlace ? "the new " + s.OutputName + " is complete and in place"
                        : (s.OutputName.empty() ? std::string("no output") : s.OutputName) +
                              " is as it was before the run");
@@ -358,7 +358,7 @@ int RunVacant(Platform& host, std::string& error_line) {
     }
     return exit_status;
   } catch (const RunInterrupted& interrupt) {
-    error_line = "vacant: interrupted by signal " + std::to_string(interrupt.Signal);
+    error_line = "vacant: interrupted by " + host.InterruptName(interrupt.Signal);
     return 128 + interrupt.Signal;
   } catch (...) {
     // Only the run state's own making or unmaking can get here.

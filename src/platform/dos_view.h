@@ -107,10 +107,12 @@ class DosView {
   // form (in any case) leads to that entry's folder from then on.
   std::string PathEntryToDos(std::string_view entry);
 
-  // The nearest folder, from the current directory upwards, under which an
-  // absolute DOS path's components all exist (matched as every path is):
-  // what its drive's variable would have to name. Nothing when none holds it.
-  std::optional<HostText> AncestorHolding(std::string_view dos_path) const;
+  // The nearest folder, from the current directory upwards and then from
+  // also_from upwards, under which an absolute DOS path's components all
+  // exist (matched as every path is): what its drive's variable would have
+  // to name. Nothing when none holds it.
+  std::optional<HostText> AncestorHolding(
+      std::string_view dos_path, const std::optional<HostText>& also_from = std::nullopt) const;
 
  private:
   struct Located {
@@ -138,6 +140,17 @@ std::optional<HostText> DriveSetting(char letter);
 std::optional<HostText> DefaultRoot(char letter);
 // What the variable of a drive without a root is, for standard error.
 std::string_view UnsetDriveState();
+// The shell its sysop pastes a line of standard error into.
+HintShell PasteShell();
+// The host's words for a directory where a file was to be, when path is one.
+std::optional<std::string> DirectoryWords(const HostText& path);
+// Whether a drive's root, as a message, only says the drive's own root
+// ("C:\\" for C:), so that naming it would say nothing new.
+bool IsOwnRoot(char drive, const std::string& root_message);
+// Whether a host path, as a message, is the DOS path itself.
+bool SameAsDos(const std::string& host_message, std::string_view dos_path);
+// A PATH entry as the host's shell reads it (cmd drops double quotes).
+std::string_view PathEntryAsRead(std::string_view entry, std::string& unquoted);
 
 // The full form of a path (a relative one from the current directory; on
 // POSIX symbolic links resolved where it exists), without trailing

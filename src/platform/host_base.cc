@@ -5,6 +5,7 @@
 namespace vacant {
 
 HostBase::HostBase(int argc, char** argv, int32_t far_pool_bytes) : pool_(far_pool_bytes) {
+  for (int i = 0; i < argc; ++i) command_words_.emplace_back(argv[i]);
   for (int i = 1; i < argc; ++i) {
     if (i > 1) command_line_ += ' ';
     command_line_ += argv[i];
@@ -92,12 +93,15 @@ bool HostBase::PollKey() {
   return keyboard_ && TakeKey();
 }
 
-void HostBase::PlayTone(int /*hertz*/, int ticks) {
+void HostBase::PlayTone(int hertz, int ticks) {
   CheckSignal();
   // A tone is for someone at the screen.
   if (!live_ || finished_) return;
-  RingBell();
-  Pause(ticks / 18.2);
+  const double seconds = ticks / 18.2;
+  if (!SoundTone(hertz, seconds)) {
+    RingBell();
+    Pause(seconds);
+  }
   CheckSignal();
 }
 

@@ -10,6 +10,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/far_pool.h"
 #include "platform/platform.h"
@@ -54,8 +55,8 @@ class HostBase : public Platform {
   // colour, else 0x81.
   DisplayProbe ProbeDisplay() override;
   bool PollKey() override;
-  // The bell on a live console, then a pause of the tone's length; nothing
-  // when the screen is not live.
+  // The tone where the console makes one, else the bell and a pause of the
+  // tone's length; nothing when the screen is not live.
   void PlayTone(int hertz, int ticks) override;
   // Waits for the next hundredth of a second first, so a loop that polls the
   // clock sleeps instead of spinning.
@@ -118,6 +119,13 @@ class HostBase : public Platform {
   virtual bool TakeKey() = 0;
   // The bell, after what was drawn before it.
   virtual void RingBell() = 0;
+  // A tone of that pitch and length where the console can make one, after
+  // what was drawn before it; false when it cannot (the bell then sounds).
+  virtual bool SoundTone(int hertz, double seconds) {
+    (void)hertz;
+    (void)seconds;
+    return false;
+  }
   // Waits that long, or until a signal arrives; nothing for 0 or less.
   virtual void Pause(double seconds) = 0;
   virtual LocalTime ReadLocalTime() = 0;
@@ -137,6 +145,8 @@ class HostBase : public Platform {
   bool dirty_ = false;
   // The keyboard is taken: keys come without Enter and without echo.
   bool keyboard_ = false;
+  // The program as it was run and its arguments, word for word.
+  std::vector<std::string> command_words_;
 
  private:
   void ActOnSignal();

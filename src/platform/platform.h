@@ -140,8 +140,20 @@ class DosFileSystem {
   // For the line on standard error: where a DOS path leads in the host's
   // terms and, when it leads nowhere, what setting would find it.
   virtual std::string HostTerms(std::string_view dos_path) { return std::string(dos_path); }
+  // The same for a path that another file named: the setting is also looked
+  // for from that file's folder (near_dos_path) upwards.
+  virtual std::string HostTermsNear(std::string_view dos_path, std::string_view near_dos_path) {
+    (void)near_dos_path;
+    return HostTerms(dos_path);
+  }
   // The host's own words for a result code of these calls.
   virtual std::string ResultText(int result) { return "DOS result " + std::to_string(result); }
+  // The same for a call on dos_path, in the host's terms where the code
+  // stands for more than one thing (261 for a directory).
+  virtual std::string ResultTextAt(int result, std::string_view dos_path) {
+    (void)dos_path;
+    return ResultText(result);
+  }
 
   // The text file channel: created anew in place of an existing file of the
   // same DOS name. These throw RuntimeFailure; a failed write or close drops
@@ -255,6 +267,10 @@ class Platform : public MemoryAllocator {
   virtual void ReportUntrappedFailure(const RuntimeFailure& failure) = 0;
   // One line on standard error, after the screen has been restored.
   virtual void WriteErrorLine(std::string_view line) = 0;
+  // What interrupted the run, in the host's words ("signal 15", "Ctrl-C").
+  virtual std::string InterruptName(int signal_number) {
+    return "signal " + std::to_string(signal_number);
+  }
   // Text for standard output in place of the screen (the usage, the
   // version): a run that writes it shows no screen.
   virtual void WriteInformation(std::string_view text) = 0;

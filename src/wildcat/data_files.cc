@@ -18,7 +18,7 @@ uint8_t* Bytes(std::string& buffer) { return reinterpret_cast<uint8_t*>(buffer.d
                                                  std::string_view operation,
                                                  const std::string& path) {
   s.HostReason = std::string(operation) + " " + s.Host.Files().HostTerms(path) + ": ECode" +
-                 NumberText(ECode) + ", " + s.Host.Files().ResultText(ECode);
+                 NumberText(ECode) + ", " + s.Host.Files().ResultTextAt(ECode, path);
   ECodeErrorScreen(s, ECode);
 }
 
@@ -87,10 +87,10 @@ void OpenFileDatabase(RunState& s) {
   CountFiles(s.Host, s.AllfilesPath + '\0', count);
   if (count == 0) {
     s.HostReason = s.AllfilesPath.empty()
-                       ? "MAKEWILD.DAT names no database directory (" +
-                             s.Host.Files().HostTerms(s.MakewildPath) + ")"
+                       ? "MAKEWILD.DAT names no database directory: " +
+                             s.Host.Files().HostTerms(s.MakewildPath)
                        : "cannot locate the ALLFILES.DAT that MAKEWILD.DAT names: " +
-                             s.Host.Files().HostTerms(s.AllfilesPath);
+                             s.Host.Files().HostTermsNear(s.AllfilesPath, s.MakewildPath);
     ShowOnRow(s, screen_row::kDatabaseFault, "UNABLE TO LOCATE " + s.AllfilesPath);
     CommonExit(s, status::kNotLocated);
   }

@@ -75,8 +75,8 @@ TEST(EndToEnd, EmptyDirectoryEndsOnTheFullErrorScreenWithStatus2) {
   EXPECT_EQ(rows[24], FrameBottom());
   EXPECT_EQ(run.Stderr,
             "vacant: MAKEWILD.DAT is neither in the current directory nor in a PATH "
-            "directory (MAKEWILD.DAT: No such file or directory at " +
-                fs::canonical(dir.Path()).string() + "/MAKEWILD.DAT (C: is /))\n");
+            "directory; MAKEWILD.DAT: No such file or directory at " +
+                fs::canonical(dir.Path()).string() + "/MAKEWILD.DAT (C: is /)\n");
 }
 
 // vacant-mkboard DIR makes DIR a DOS C: drive with the board in C:\WC30, as
@@ -208,6 +208,92 @@ TEST(EndToEnd, BoardToolHelpVersionAndARunCommandThatPastes) {
   }
 }
 
+// The hint at the end of the line on standard error, pasted into sh as it
+// stands, runs the same command again with the drive set, whatever the
+// folder's name; from the board's folder, or from a cron job's folder that
+// finds the board through PATH (the hint then starts from MAKEWILD.DAT's).
+TEST(EndToEnd, HintPastedIntoShRunsAgainAndFindsTheBoard) {
+  TempDir dir("vacant-e2e");
+  ASSERT_FALSE(dir.Path().empty());
+  const std::string root = fs::canonical(dir.Path()).string();
+  fs::create_directories(root + "/cron");
+  for (const std::string folder : {"my dosc", "it's dosc"}) {
+    ASSERT_EQ(RunProgram({VACANT_MKBOARD, folder}, root, kRunLimit).Status, 0) << folder;
+    const std::string board = root + "/" + folder + "/wc30";
+    const struct {
+      std::string cwd;
+      std::vector<std::string> environment;
+      const char* option;
+      const char* output;
+    } runs[] = {{board, {}, "/PATH", "VACANT.RPT"},
+                {root + "/cron", {"PATH=" + board}, "/AUTO", "VACANT.BAT"}};
+    for (const auto& run : runs) {
+      Outcome failed = RunProgram({VACANT_BINARY, run.option}, run.cwd, kRunLimit, run.environment);
+      EXPECT_EQ(failed.Status, 2) << failed.Stderr;
+      const size_t at = failed.Stderr.find("; run again as: ");
+      ASSERT_NE(at, std::string::npos) << folder << " from " << run.cwd << ": " << failed.Stderr;
+      const std::string line = failed.Stderr.substr(at + 16);
+      ASSERT_TRUE(WriteFile(root + "/pasted.sh", line));
+      // sh itself runs it, in the same folder with the same PATH.
+      const Outcome pasted =
+          RunProgram({"/bin/sh", root + "/pasted.sh"}, run.cwd, kRunLimit, run.environment);
+      EXPECT_EQ(pasted.Status, 0) << line << pasted.Stderr;
+      EXPECT_TRUE(fs::is_regular_file(run.cwd + "/" + run.output)) << line;
+      fs::remove(run.cwd + "/" + run.output);
+    }
+  }
+}
+
+// How deep parentheses stand inside one another in a text.
+int ParenthesesDepth(const std::string& text) {
+  int depth = 0, deepest = 0;
+  for (char c : text) {
+    if (c == '(') deepest = std::max(deepest, ++depth);
+    if (c == ')') --depth;
+  }
+  return deepest;
+}
+
+// Each end that names a host path says it in one line with no parentheses
+// inside others; a directory in place of a data file is said in the host's
+// words, not as DOS's "access denied".
+TEST(EndToEnd, ErrorLinesReadPlainlyAndADirectoryIsCalledOne) {
+  TempDir dir("vacant-e2e");
+  ASSERT_FALSE(dir.Path().empty());
+  ASSERT_EQ(RunProgram({VACANT_MKBOARD, "dosc"}, dir.Path(), kRunLimit).Status, 0);
+  const std::string drive = fs::canonical(dir.Path() + "/dosc").string(), board = drive + "/wc30";
+  fs::create_directories(dir.Path() + "/empty");
+  const struct {
+    const char* what;
+    std::string cwd;
+    std::vector<std::string> environment;
+    int status;
+    std::string end;  // how the line ends
+  } cases[] = {
+      {"no board", dir.Path() + "/empty", {}, 2, "/MAKEWILD.DAT (C: is /)\n"},
+      {"C: the host root", board, {}, 2, " " VACANT_BINARY "\n"},
+      {"C: unmapped", board, {"VACANT_DRIVE_C="}, 2, " " VACANT_BINARY "\n"},
+      {"ALLFILES.DAT a directory",
+       board,
+       {"VACANT_DRIVE_C=" + drive},
+       3,
+       "/allfiles.dat on the host): ECode 261, Is a directory\n"},
+  };
+  for (const auto& c : cases) {
+    if (std::string_view(c.what) == "ALLFILES.DAT a directory") {
+      fs::remove(board + "/allfiles.dat");
+      fs::create_directory(board + "/allfiles.dat");
+    }
+    Outcome run = RunProgram({VACANT_BINARY}, c.cwd, kRunLimit, c.environment);
+    EXPECT_EQ(run.Status, c.status) << c.what << ": " << run.Stderr;
+    EXPECT_EQ(std::count(run.Stderr.begin(), run.Stderr.end(), '\n'), 1) << run.Stderr;
+    EXPECT_LE(ParenthesesDepth(run.Stderr), 1) << c.what << ": " << run.Stderr;
+    EXPECT_TRUE(run.Stderr.size() >= c.end.size() &&
+                run.Stderr.compare(run.Stderr.size() - c.end.size(), c.end.size(), c.end) == 0)
+        << c.what << ": " << run.Stderr;
+  }
+}
+
 // The sysop's first mistakes, each told on the screen and on standard error.
 TEST(EndToEnd, UnmappedOrWrongDriveNamesTheSettingThatFindsTheBoard) {
   TempDir dir("vacant-e2e");
@@ -220,13 +306,13 @@ TEST(EndToEnd, UnmappedOrWrongDriveNamesTheSettingThatFindsTheBoard) {
   };
   const Case cases[] = {
       {{},
-       "C:\\WC30\\ALLFILES.DAT: No such file or directory (looked in /) (C: is /); "
-       "set VACANT_DRIVE_C=" +
-           drive + "\n"},
+       "C:\\WC30\\ALLFILES.DAT: No such file or directory (looked in /, C: is /); "
+       "run again as: VACANT_DRIVE_C=" +
+           drive + " " VACANT_BINARY "\n"},
       {{"VACANT_DRIVE_C="},
        "drive C: is not mapped to a host folder (VACANT_DRIVE_C is empty); "
-       "set VACANT_DRIVE_C=" +
-           drive + "\n"},
+       "run again as: VACANT_DRIVE_C=" +
+           drive + " " VACANT_BINARY "\n"},
   };
   for (const Case& c : cases) {
     Outcome run = RunProgram({VACANT_BINARY}, drive + "/wc30", kRunLimit, c.environment);

@@ -263,13 +263,15 @@ TEST(WindowsEndToEnd, BoardFoundThroughPathAndFailuresEndTheSame) {
     // a reader. The host path tried differs: Wine's Z: drive, not C:.
     const auto runs = RunBoth(elsewhere, {}, "VACANT.RPT");
     const std::string common =
-        "vacant: MAKEWILD.DAT is neither in the current directory nor in a PATH directory "
-        "(MAKEWILD.DAT: ";
+        "vacant: MAKEWILD.DAT is neither in the current directory nor in a PATH directory; "
+        "MAKEWILD.DAT: ";
     EXPECT_EQ(runs.second.Result.Status, 2);
     EXPECT_LT(runs.second.Took, seconds(5));
-    EXPECT_NE(runs.second.Result.Stderr.find(" at " + WinePath(elsewhere) +
-                                             "\\MAKEWILD.DAT (Z: is Z:\\))"),
-              std::string::npos)
+    // The drive's own root is not named again.
+    const std::string tail = " at " + WinePath(elsewhere) + "\\MAKEWILD.DAT\n";
+    EXPECT_TRUE(runs.second.Result.Stderr.size() > tail.size() &&
+                runs.second.Result.Stderr.compare(runs.second.Result.Stderr.size() - tail.size(),
+                                                  tail.size(), tail) == 0)
         << runs.second.Result.Stderr;
     ExpectSame(runs, "no board", common.size());
   }
@@ -283,13 +285,28 @@ TEST(WindowsEndToEnd, BoardFoundThroughPathAndFailuresEndTheSame) {
         "vacant: cannot locate the ALLFILES.DAT that MAKEWILD.DAT names: C:\\WC30\\ALLFILES.DAT: ";
     for (const ProgramRun* run : {&runs.first, &runs.second}) {
       const std::string& line = run->Result.Stderr;
+      // Each in its shell's own form, to be pasted as it stands.
       const std::string setting =
-          "; set VACANT_DRIVE_C=" + (run == &runs.first ? drive : WinePath(drive)) + "\n";
+          run == &runs.first ? "; run again as: VACANT_DRIVE_C=" + drive + " " VACANT_BINARY "\n"
+                             : "; set \"VACANT_DRIVE_C=" + WinePath(drive) + "\"\n";
       EXPECT_TRUE(line.size() > setting.size() &&
                   line.compare(line.size() - setting.size(), setting.size(), setting) == 0)
           << unmapped << ": " << line;
     }
     ExpectSame(runs, unmapped, common.size());
+  }
+  {
+    // Found through PATH from another folder, C: not the board's: the
+    // setting is found from MAKEWILD.DAT's folder.
+    Environment environment;
+    environment.Path(board);
+    const auto runs = RunBoth(elsewhere, {"/AUTO"}, "VACANT.BAT", environment);
+    EXPECT_EQ(runs.second.Result.Status, 2);
+    const std::string setting = "; set \"VACANT_DRIVE_C=" + WinePath(drive) + "\"\n";
+    const std::string& line = runs.second.Result.Stderr;
+    EXPECT_TRUE(line.size() > setting.size() &&
+                line.compare(line.size() - setting.size(), setting.size(), setting) == 0)
+        << line;
   }
   {
     // ALLFILES.DAT cut short of its header.
@@ -537,7 +554,7 @@ TEST(WindowsEndToEnd, CtrlCDuringTheWaitRestoresTheConsoleAndExits130) {
   // Below the frame, in the terminal's own colours again: the line on
   // standard error, then the shell's.
   const std::string coloured = windows.Capture("-e -J");
-  EXPECT_NE(coloured.find("\x1b[39m\x1b[49mvacant: interrupted by signal 2; no output is as it "
+  EXPECT_NE(coloured.find("\x1b[39m\x1b[49mvacant: interrupted by Ctrl-C; no output is as it "
                           "was before the run\nEXIT:130"),
             std::string::npos)
       << coloured;

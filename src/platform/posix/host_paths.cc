@@ -147,6 +147,21 @@ HostError Probe(const HostText&) { return 0; }
 
 HostError NoSuchDrive() { return ENOENT; }
 
+HintShell PasteShell() { return HintShell::kPosix; }
+
+std::optional<std::string> DirectoryWords(const HostText& path) {
+  std::error_code ec;
+  if (!fs::is_directory(path, ec)) return std::nullopt;
+  return HostErrorWords(EISDIR);
+}
+
+// A POSIX path never reads as a DOS one, nor as a drive's own root.
+bool IsOwnRoot(char, const std::string&) { return false; }
+bool SameAsDos(const std::string&, std::string_view) { return false; }
+
+// A '"' is a character of a POSIX folder's name like any other.
+std::string_view PathEntryAsRead(std::string_view entry, std::string&) { return entry; }
+
 }  // namespace host_path
 
 }  // namespace vacant

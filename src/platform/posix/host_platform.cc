@@ -11,6 +11,7 @@ namespace vacant {
 
 HostPlatform::HostPlatform(int argc, char** argv, HostOptions options)
     : HostBase(argc, argv, options.FarPoolBytes), options_(options) {
+  files_.SetCommandWords(command_words_);
   // Without cursor control (no TERM, or "dumb") the screen is only dumped.
   const char* term = std::getenv("TERM");
   can_draw_ = isatty(options_.OutputFd) && term != nullptr && *term != '\0' &&

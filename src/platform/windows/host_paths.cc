@@ -3,6 +3,7 @@
 // without regard to case when the path is used.
 #include <windows.h>
 
+#include "platform/dos_path.h"
 #include "platform/dos_view.h"
 #include "platform/windows/host_text.h"
 
@@ -99,6 +100,33 @@ bool Exists(const HostText& path) {
 HostError Probe(const HostText& path) { return Exists(path) ? 0 : GetLastError(); }
 
 HostError NoSuchDrive() { return ERROR_PATH_NOT_FOUND; }
+
+HintShell PasteShell() { return HintShell::kCmd; }
+
+// The system says "access denied" for a directory opened as a file.
+std::optional<std::string> DirectoryWords(const HostText& path) {
+  const DWORD attributes = GetFileAttributesW(path.c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES || !(attributes & FILE_ATTRIBUTE_DIRECTORY))
+    return std::nullopt;
+  return std::string("Is a directory");
+}
+
+bool IsOwnRoot(char drive, const std::string& root_message) {
+  return EqualNoCase(root_message, std::string(1, drive) + ":\\");
+}
+
+bool SameAsDos(const std::string& host_message, std::string_view dos_path) {
+  return EqualNoCase(host_message, dos_path);
+}
+
+// cmd takes an entry in double quotes ("C:\My BBS\wc30") without them.
+std::string_view PathEntryAsRead(std::string_view entry, std::string& unquoted) {
+  if (entry.find('"') == std::string_view::npos) return entry;
+  unquoted.clear();
+  for (char c : entry)
+    if (c != '"') unquoted += c;
+  return unquoted;
+}
 
 }  // namespace host_path
 
