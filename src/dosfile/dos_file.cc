@@ -127,6 +127,10 @@ void CountFiles(Platform& host, const std::string& FileSpec, int16_t& Count) {
   int result = host.Files().CountMatches(AsciiZ(FileSpec), attribute::kAllButLabel, count);
   if (result > 0 && result < ecode::kDosError)
     throw RuntimeFailure{FailureForDeviceError(result), "device error while searching"};
+  // Memory that ran out is no proof that nothing matches.
+  if (result == ecode::kInsufficientMemory)
+    throw RuntimeFailure{failure::kOutOfMemory,
+                         "out of memory while searching for " + std::string(AsciiZ(FileSpec))};
   Count = result == 0 ? static_cast<int16_t>(count > 32767 ? 32767 : count) : 0;
 }
 

@@ -37,7 +37,7 @@ DosView::DosView() {
     if (!setting) {
       root = host_path::DefaultRoot(letter);
     } else if (!setting->empty()) {
-      root = host_path::FullPath(*setting);
+      root = host_path::FullPath(*setting, &root_errors_[letter - 'A']);
     }
     roots_[letter - 'A'] = root;
   }
@@ -47,6 +47,11 @@ const std::optional<HostText>& DosView::Root(char drive) const {
   static const std::optional<HostText> kNoDrive;
   const int index = DriveIndex(drive);
   return index < 0 ? kNoDrive : roots_[index];
+}
+
+HostError DosView::RootError(char drive) const {
+  const int index = DriveIndex(drive);
+  return index < 0 || roots_[index] ? 0 : root_errors_[index];
 }
 
 std::optional<DosView::Located> DosView::Locate(const HostText& full_path) const {

@@ -21,17 +21,30 @@ std::string HostFileSystemBase::HostTermsNear(std::string_view dos_path,
   const char drive = parsed.Drive != 0 ? parsed.Drive : view_.Current().Drive;
   std::string out = path;
   const std::optional<HostText>& root = view_.Root(drive);
+  const DosCurrent current = view_.Current();
+  const bool relative = parsed.Drive == 0 && (path.empty() || path[0] != '\\');
+  if (relative && current.Error != 0 && current.Error != DosView::kNoDriveHoldsIt &&
+      host_path::CurrentDirectoryGone(current.Error))
+    return out + ": the current directory was deleted, " + HostErrorWords(current.Error) +
+           "; change to the board's folder again";
   if (!root) {
-    out += UnmappedDriveText(
-        drive, host_path::DriveSetting(drive) ? "is empty" : host_path::UnsetDriveState());
+    const HostError root_error = view_.RootError(drive);
+    const std::string state =
+        root_error != 0 ? "names a folder the host cannot reach: " + HostErrorWords(root_error)
+        : host_path::DriveSetting(drive) ? std::string("is empty")
+                                         : std::string(host_path::UnsetDriveState());
+    out += UnmappedDriveText(drive, state);
   } else {
     HostPath host = view_.Resolve(path);
     if (host.Error == 0) host.Error = host_path::Probe(host.Path);
     const std::string shown = host_path::ToMessage(host.Path);
     // The host path is named once, and only when it says something the DOS
     // path does not; no parentheses stand inside others.
-    if (host.Error == 0)
+    if (host.Error == 0) {
+      const std::string kind = host_path::NotAFile(host.Path);
+      if (!kind.empty()) return out + " (" + shown + " on the host is " + kind + ", not a file)";
       return host_path::SameAsDos(shown, path) ? out : out + " (" + shown + " on the host)";
+    }
     out += ": " + HostErrorWords(host.Error);
     const std::string root_shown = host_path::ToMessage(*root);
     const bool say_root = !host_path::IsOwnRoot(drive, root_shown);

@@ -68,7 +68,7 @@ void TextChannel::Create(std::string_view dos_name) {
         throw Refusal(name_, "it is the data file " + data.Name + ", which is never written");
   }
   if (target.What == TextTarget::Kind::kThrough) {
-    if (int error = OpenThrough(target); error != 0) throw Failure(error, "create", name_);
+    if (int error = OpenThrough(target); error != 0) throw Told(error, "create", name_);
     open_ = true;
     return;
   }
@@ -87,7 +87,14 @@ void TextChannel::Create(std::string_view dos_name) {
   }
   if (error != 0) {
     temporary_.clear();
-    throw Failure(error, "create", name_);
+    RuntimeFailure failure = Told(error, "create", name_);
+    if (FolderRefused(error)) {
+      const std::string folder = FolderOf(target.Path);
+      const std::string words = failure.Detail.substr(failure.Detail.rfind(": ") + 2);
+      failure.Detail = "create " + name_ + ": cannot create files in " +
+                       (folder.empty() ? std::string(".") : folder) + " (" + words + ")";
+    }
+    throw failure;
   }
   open_ = true;
   target_ = target.Path;
@@ -142,7 +149,7 @@ void TextChannel::Close() {
   RemoveOnSignal("");
   const std::string folder = FolderOf(target_);
   if (int error = SyncFolder(folder.empty() ? std::string(".") : folder); error != 0) {
-    RuntimeFailure failure = Failure(error, "flush", folder);
+    RuntimeFailure failure = Told(error, "flush", folder);
     failure.Detail += "; the new " + name_ + " is in place, but perhaps not yet on the disk";
     throw failure;
   }
@@ -176,7 +183,13 @@ void TextChannel::WriteOut(std::string_view bytes) {
 
 void TextChannel::Drop(int error, std::string_view action) {
   Discard();
-  throw Failure(error, action, name_);
+  throw Told(error, action, name_);
+}
+
+RuntimeFailure TextChannel::Told(int error, std::string_view action, const std::string& name) {
+  RuntimeFailure failure = Failure(error, action, name);
+  if (DiskFull(error)) failure.Detail += "; the disk is full";
+  return failure;
 }
 
 }  // namespace vacant

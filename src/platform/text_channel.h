@@ -116,6 +116,10 @@ class TextChannel {
   // The failure for a host error of an action ("create", "write", "flush",
   // "close", "replace") on a file.
   virtual RuntimeFailure Failure(int error, std::string_view action, const std::string& name) = 0;
+  // Whether an error means the disk (or the user's quota on it) is full.
+  virtual bool DiskFull(int error) const = 0;
+  // Whether an error of a create means the folder takes no new file.
+  virtual bool FolderRefused(int error) const = 0;
   // The error a write with no channel open gives.
   virtual int NoChannelError() const = 0;
   // The error of an output refused (access denied).
@@ -126,6 +130,9 @@ class TextChannel {
 
  private:
   void Flush();
+  // The host's failure, with what the user can do about it where that is
+  // plain from the error.
+  RuntimeFailure Told(int error, std::string_view action, const std::string& name);
   // Writes bytes to the file; a failure drops the channel and throws.
   void WriteOut(std::string_view bytes);
   void RemoveStaleTemporaries(const std::string& target);

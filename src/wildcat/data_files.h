@@ -50,7 +50,7 @@ enum class RecordResult { EndOfFile, PassedOver, Live };
 // Reads record RecordNumber into RecordBuffer. Inline, as the scan's every
 // record passes: nothing but the read stands between it and the host's window.
 inline RecordResult ReadFileRecord(RunState& s) {
-  const int64_t position = static_cast<int64_t>(s.RecordNumber) * s.RecordLength;
+  const int64_t position = s.RecordNumber * s.RecordLength;
   uint8_t* const bytes = reinterpret_cast<uint8_t*>(s.RecordBuffer.data());
   uint16_t got = s.RecordLength;
   int16_t ECode = 0;

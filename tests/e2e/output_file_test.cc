@@ -190,20 +190,43 @@ TEST(OutputFile, FollowedLinkReplacesItsTargetWhole) {
   }
 }
 
+// The number of the first write of a run that goes to a file under folder
+// (1 for the first write of all); 0 when none does.
+int FirstWriteUnder(Board& board, const std::string& folder) {
+  const std::string log = board.Top() + "/writes";
+  if (board.Run(Strace() + " -o '" + log + "' -y -e trace=write").Status != 0) return 0;
+  int number = 0;
+  for (const std::string& line : SplitLines(ReadFile(log))) {
+    if (line.rfind("write(", 0) != 0) continue;
+    ++number;
+    if (line.find("<" + folder + "/") != std::string::npos) return number;
+  }
+  return 0;
+}
+
 // An interrupt at the first write of the new text, through a link: the
-// target is as it was, as the last line says.
+// target is as it was, as the last line says. (The write is counted first:
+// a sanitizer writes before the program does.)
 TEST(OutputFile, InterruptedRunThroughALinkKeepsItsTarget) {
   REQUIRE_TOOL("strace");
   Board board;
   ASSERT_TRUE(board.Ok());
-  const std::string victim = board.Top() + "/victim";
-  ASSERT_TRUE(WriteFile(victim, "old\r\n"));
+  const std::string elsewhere = board.Top() + "/elsewhere";
+  fs::create_directory(elsewhere);
+  const std::string victim = elsewhere + "/victim";
   fs::create_symlink(victim, board.Dir() + "/VACANT.RPT");
-  EXPECT_EQ(board.Run(Strace() + " -o /dev/null -e inject=write:signal=SIGINT:when=1").Status, 130);
+  const int first = FirstWriteUnder(board, elsewhere);
+  ASSERT_GT(first, 0);
+  ASSERT_TRUE(WriteFile(victim, "old\r\n"));
+  EXPECT_EQ(board
+                .Run(Strace() +
+                     " -o /dev/null -e inject=write:signal=SIGINT:when=" + std::to_string(first))
+                .Status,
+            130);
   EXPECT_EQ(board.Errors(),
             "vacant: interrupted by signal 2; VACANT.RPT is as it was before the run\n");
   EXPECT_EQ(ReadFile(victim), "old\r\n");
-  EXPECT_EQ(Board::Temporaries(board.Top()), std::vector<std::string>{});
+  EXPECT_EQ(Board::Temporaries(elsewhere), std::vector<std::string>{});
 }
 
 // A hard link to a file that is no data file: the report's name gets the
@@ -378,6 +401,39 @@ TEST(OutputFile, RootRunKeepsTheOwnerGroupAndMode) {
   EXPECT_EQ(info.st_gid, kOtherUser);
   EXPECT_EQ(info.st_mode & 07777, 0600u);
   EXPECT_EQ(ReadFile(report), board.Report());
+}
+
+// The line names the fix: a full disk or quota, a folder that takes no new
+// file (though the old file itself may be written).
+TEST(OutputFile, FailureLinesNameTheFix) {
+  REQUIRE_TOOL("strace");
+  for (const char* error : {"ENOSPC", "EDQUOT"}) {
+    SCOPED_TRACE(error);
+    Board board;
+    ASSERT_TRUE(board.Ok());
+    const int first = FirstWriteUnder(board, board.Dir());
+    ASSERT_GT(first, 0);
+    fs::remove(board.Dir() + "/VACANT.RPT");
+    EXPECT_EQ(board
+                  .Run(Strace() + " -o /dev/null -e inject=write:error=" + error +
+                       ":when=" + std::to_string(first))
+                  .Status,
+              4);
+    const std::string errors = board.Errors();
+    EXPECT_NE(errors.find("; the disk is full (failure 61)\n"), std::string::npos) << errors;
+    EXPECT_FALSE(fs::exists(board.Dir() + "/VACANT.RPT"));
+  }
+  if (!IsRoot()) GTEST_SKIP() << "needs root to run as another user";
+  Board board;
+  ASSERT_TRUE(board.Ok());
+  const std::string report = board.Dir() + "/VACANT.RPT";
+  ASSERT_TRUE(WriteFile(report, "old\r\n"));
+  ASSERT_EQ(chown(report.c_str(), kOtherUser, kOtherUser), 0);
+  EXPECT_EQ(board.Run(Tool("setpriv") + " --reuid=65534 --regid=65534 --clear-groups").Status, 4);
+  EXPECT_EQ(board.Errors(), "vacant: ERROR -- writing: VACANT.RPT: create " + report +
+                                ": cannot create files in " + board.Dir() +
+                                "/ (Permission denied) (failure 70)\n");
+  EXPECT_EQ(ReadFile(report), "old\r\n");
 }
 
 }  // namespace

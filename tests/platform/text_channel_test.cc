@@ -43,6 +43,8 @@ class MemoryChannel : public TextChannel {
   RuntimeFailure Failure(int error, std::string_view, const std::string&) override {
     return RuntimeFailure{error, "failed"};
   }
+  bool DiskFull(int) const override { return false; }
+  bool FolderRefused(int) const override { return false; }
   int NoChannelError() const override { return 6; }
   int RefusedError() const override { return 5; }
 };

@@ -232,6 +232,17 @@ RuntimeFailure HostTextChannel::Failure(int error, std::string_view action,
   return RuntimeFailure{FailureForErrno(error), FailureDetail(action, name, error)};
 }
 
+bool HostTextChannel::DiskFull(int error) const {
+#ifdef EDQUOT
+  if (error == EDQUOT) return true;
+#endif
+  return error == ENOSPC;
+}
+
+bool HostTextChannel::FolderRefused(int error) const {
+  return error == EACCES || error == EPERM || error == EROFS;
+}
+
 int HostTextChannel::NoChannelError() const { return EBADF; }
 
 int HostTextChannel::RefusedError() const { return EACCES; }

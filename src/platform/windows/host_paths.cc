@@ -30,12 +30,14 @@ std::optional<HostText> DefaultRoot(char letter) {
 
 std::string_view UnsetDriveState() { return "is unset and the system has no such drive"; }
 
-std::optional<HostText> FullPath(const HostText& path) {
+std::optional<HostText> FullPath(const HostText& path, HostError* error) {
   DWORD needed = GetFullPathNameW(path.c_str(), 0, nullptr, nullptr);
-  if (needed == 0) return std::nullopt;
   std::wstring out(needed, L'\0');
-  DWORD got = GetFullPathNameW(path.c_str(), needed, out.data(), nullptr);
-  if (got == 0 || got >= needed) return std::nullopt;
+  DWORD got = needed == 0 ? 0 : GetFullPathNameW(path.c_str(), needed, out.data(), nullptr);
+  if (got == 0 || got >= needed) {
+    if (error != nullptr) *error = got == 0 ? GetLastError() : ERROR_FILENAME_EXCED_RANGE;
+    return std::nullopt;
+  }
   out.resize(got);
   while (out.size() > 3 && IsSeparator(out.back())) out.pop_back();
   return out;
@@ -127,6 +129,12 @@ std::string_view PathEntryAsRead(std::string_view entry, std::string& unquoted) 
     if (c != '"') unquoted += c;
   return unquoted;
 }
+
+// Devices and pipes have no names among the files of a folder.
+std::string NotAFile(const HostText&) { return ""; }
+
+// A folder that is some process's current directory cannot be deleted.
+bool CurrentDirectoryGone(HostError) { return false; }
 
 }  // namespace host_path
 

@@ -227,6 +227,14 @@ RuntimeFailure HostTextChannel::Failure(int error, std::string_view action,
                         FailureDetail(action, name, static_cast<uint32_t>(error))};
 }
 
+bool HostTextChannel::DiskFull(int error) const {
+  return error == ERROR_DISK_FULL || error == ERROR_HANDLE_DISK_FULL;
+}
+
+bool HostTextChannel::FolderRefused(int error) const {
+  return error == ERROR_ACCESS_DENIED || error == ERROR_WRITE_PROTECT;
+}
+
 int HostTextChannel::NoChannelError() const { return ERROR_INVALID_HANDLE; }
 
 int HostTextChannel::RefusedError() const { return ERROR_ACCESS_DENIED; }

@@ -41,6 +41,8 @@ class HostTextChannel final : public TextChannel {
   void RemoveOnSignal(const std::string& path) noexcept override;
   uint64_t ProcessId() const override;
   RuntimeFailure Failure(int error, std::string_view action, const std::string& name) override;
+  bool DiskFull(int error) const override;
+  bool FolderRefused(int error) const override;
   int NoChannelError() const override;
   int RefusedError() const override;
 
