@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
 # cpack -G DEB on the build directory given, the package unpacked with
 # dpkg -x into a fresh tree (no root, no dpkg database), and the unpacked
-# programs run: --version, then a run on the sample board.
+# programs run: --version (the project's version, given second), then a run
+# on the sample board.
 set -euo pipefail
 build="$1"
+project_version="$2"
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
 
@@ -33,7 +35,7 @@ fi
 
 dpkg -x "$deb" "$work/root"
 version="$("$work/root/usr/bin/vacant" --version)"
-[ "$version" = "VACANT 1.10, for Wildcat 3.x BBS data files" ] ||
+[ "$version" = "VACANT $project_version, for Wildcat 3.x BBS data files" ] ||
   { echo "unexpected version line: $version"; exit 1; }
 
 "$work/root/usr/bin/vacant-mkboard" "$work/dosc" > /dev/null

@@ -179,12 +179,13 @@ struct InformationCase {
 };
 
 TEST(SysopEnds, HelpAndVersionTouchNoFileAndShowNoScreen) {
+  const char* version_line = "VACANT " VACANT_VERSION ", for Wildcat 3.x BBS data files";
   const InformationCase cases[] = {
       {"--help", "Usage: vacant [/PATH] [/AUTO]"},
       {"-H", "VACANT_DRIVE_<letter>="},
       {"/?", "Exit status: 0 complete"},
-      {"--VERSION", "VACANT 1.10"},
-      {"-v", "VACANT 1.10"},
+      {"--VERSION", version_line},
+      {"-v", version_line},
   };
   for (const InformationCase& c : cases) {
     FakeBoard board;
