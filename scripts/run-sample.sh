@@ -7,10 +7,16 @@ set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 "$root/scripts/setup.sh" --run
 "$root/scripts/build.sh" "$root/build-run" -DVACANT_TESTS=OFF
-"$root/build-run/vacant-mkboard" "$root/sample" > /dev/null
+# sample/ is this script's own: written afresh over the last run's.
+"$root/build-run/vacant-mkboard" --force "$root/sample" > /dev/null
 cd "$root/sample/wc30"
+# The file this run writes: /AUTO anywhere on the line, in any case, as vacant reads it.
+output=VACANT.RPT
+case "$(printf '%s ' "$@" | tr '[:lower:]' '[:upper:]')" in
+  */AUTO*) output=VACANT.BAT ;;
+esac
 status=0
 VACANT_DRIVE_C="$root/sample" "$root/build-run/vacant" /PATH "$@" || status=$?
-echo "--- sample/wc30/VACANT.RPT (exit status $status) ---"
-iconv -f CP437 -t UTF-8 VACANT.RPT 2>/dev/null | tr -d '\r' | head -40 || true
+echo "--- sample/wc30/$output (exit status $status) ---"
+iconv -f CP437 -t UTF-8 "$output" 2>/dev/null | tr -d '\r' | head -40 || true
 exit "$status"

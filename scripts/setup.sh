@@ -5,7 +5,7 @@
 #   scripts/setup.sh         also the tests, fuzzing and benchmarks: GoogleTest, Google
 #                            Benchmark, clang with its sanitizer and fuzzer runtime,
 #                            clang-format, tmux, DOSBox, NASM, strace and the Debian
-#                            packaging tools
+#                            packaging tools with lintian
 set -euo pipefail
 
 SUDO=""
@@ -27,7 +27,7 @@ install_missing() {
 install_missing cmake ninja-build g++
 [ "${1:-}" = "--run" ] && exit 0
 
-install_missing libgtest-dev libbenchmark-dev clang clang-format tmux dosbox nasm strace dpkg-dev
+install_missing libgtest-dev libbenchmark-dev clang clang-format tmux dosbox nasm strace dpkg-dev lintian
 # The sanitizer and libFuzzer runtime of whichever clang this release has.
 clang_major="$(clang --version | sed -n 's/.*clang version \([0-9][0-9]*\).*/\1/p' | head -1)"
 runtime="libclang-rt-${clang_major}-dev"

@@ -1,7 +1,10 @@
 // vacant-mkboard DIR: writes DIR as a DOS C: drive holding a sample Wildcat
 // board in C:\WC30 (DIR/wc30: MAKEWILD.DAT, filearea.dat, allfiles.dat and
 // the area folders under files/), as a board inside DOSBox is laid out. On
-// Windows DIR is a Windows path (C:\BBS, or Z:\... under Wine).
+// Windows DIR is a Windows path (C:\BBS, or Z:\... under Wine). A board
+// already in DIR/wc30 is left alone unless --force is given.
+#include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -10,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/drive_map.h"
 #include "wildcat/board_writer.h"
 #include "wildcat/layout.h"
 
@@ -85,18 +89,26 @@ std::vector<vacant::FileRecordContent> LargeRecords(long records, long undescrib
   out.reserve(static_cast<size_t>(records));
   static const uint32_t kAreas[] = {1, 2, 3, 5};
   for (long i = 1; i <= records; ++i) {
-    char name[16];
+    char name[24];
     std::snprintf(name, sizeof name, "F%07ld.ZIP", i);
     out.push_back({name, i <= undescribed ? "" : "Described file", kAreas[i % 4]});
   }
   return out;
 }
 
+constexpr char kUsage[] =
+    "usage: vacant-mkboard [--force] [--name NAME] [--records N [--undescribed M]] DIR\n"
+    "Writes DIR as a DOS C: drive holding a sample Wildcat board in C:\\WC30\\\n"
+    "(DIR/wc30), and prints the command that runs VACANT on it.\n"
+    "\n"
+    "  --name NAME       the board's name (at most 30 characters)\n"
+    "  --records N       N records named F0000001.ZIP on instead of the sample\n"
+    "  --undescribed M   of them, the first M without a description (default: all)\n"
+    "  --force           write over the data files of a board already in DIR/wc30\n"
+    "  --help, --version this text; the version\n";
+
 int Usage() {
-  std::fprintf(stderr,
-               "usage: vacant-mkboard [--name NAME] [--records N [--undescribed M]] DIR\n"
-               "Writes DIR as a DOS C: drive holding a Wildcat board in C:\\WC30\\ "
-               "(DIR/wc30);\nrun VACANT there with VACANT_DRIVE_C=DIR.\n");
+  std::fputs(kUsage, stderr);
   return 2;
 }
 
@@ -106,16 +118,52 @@ bool ParseCount(const char* text, long& value) {
   return end != text && *end == '\0' && value >= 0 && value <= 10000000;
 }
 
+bool SameNoCase(const std::string& a, const std::string& b) {
+  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+           return std::toupper(static_cast<unsigned char>(x)) ==
+                  std::toupper(static_cast<unsigned char>(y));
+         });
+}
+
+// The name a data file already has in the board folder, whatever its case;
+// "" when there is none.
+std::string ExistingName(const std::filesystem::path& board, const std::string& name) {
+  std::error_code error;
+  for (std::filesystem::directory_iterator it(board, error), end; !error && it != end;
+       it.increment(error)) {
+    const std::string found = it->path().filename().string();
+    if (SameNoCase(found, name)) return found;
+  }
+  return "";
+}
+
+#ifdef _WIN32
+// cmd's quoting: a Windows path holds no '"'.
+std::string ShellQuoted(const std::string& text) { return "\"" + text + "\""; }
+#else
+// POSIX sh's quoting, as the hints on standard error have it.
+std::string ShellQuoted(const std::string& text) { return vacant::PosixShellWord(text); }
+#endif
+
 }  // namespace
 
 int main(int argc, char** argv) {
   std::string name = "The Sample Board BBS";
   long records = -1, undescribed = -1;
+  bool force = false;
   std::string dir;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
     const bool has_value = i + 1 < argc;
-    if (arg == "--name" && has_value) {
+    if (arg == "--help" || arg == "-h") {
+      std::fputs(kUsage, stdout);
+      return 0;
+    } else if (arg == "--version" || arg == "-V") {
+      std::printf("vacant-mkboard %s\n", VACANT_VERSION);
+      return 0;
+    } else if (arg == "--force") {
+      force = true;
+    } else if (arg == "--name" && has_value) {
       name = argv[++i];
     } else if (arg == "--records" && has_value) {
       if (!ParseCount(argv[++i], records)) return Usage();
@@ -142,6 +190,21 @@ int main(int argc, char** argv) {
   // The board as most live today: C:\WC30 inside DOSBox, lower-case host
   // names for some of its files and folders.
   const fs::path board = drive / "wc30";
+  // DIR is often a sysop's real DOSBox drive: a board already there is
+  // never written over, whatever the case of its files' names, unless asked.
+  std::string file_names[] = {"MAKEWILD.DAT", "filearea.dat", "allfiles.dat"};
+  for (std::string& file : file_names) {
+    const std::string existing = ExistingName(board, file);
+    if (existing.empty()) continue;
+    if (!force) {
+      std::fprintf(stderr,
+                   "vacant-mkboard: %s is there already: nothing written (--force writes the "
+                   "sample board over it)\n",
+                   (board / existing).string().c_str());
+      return 2;
+    }
+    file = existing;  // written over under its own name, so no sibling in another case
+  }
   for (const char* area : {"files/util", "files/games", "files/comm", "files/new"})
     if (!error) fs::create_directories(board / area, error);
   // Narrow text of the paths, for messages (a Windows path is wide).
@@ -160,23 +223,24 @@ int main(int argc, char** argv) {
   const std::vector<vacant::FileRecordContent> content =
       records < 0 ? SampleRecords() : LargeRecords(records, undescribed);
   const std::string at = board_text + "/";
-  const bool ok = WriteFile(at + "MAKEWILD.DAT", vacant::MakewildBytes(config)) &&
-                  WriteFile(at + "filearea.dat", vacant::FileareaBytes(areas)) &&
-                  WriteFile(at + "allfiles.dat", vacant::AllfilesBytes(400, content));
+  const bool ok = WriteFile(at + file_names[0], vacant::MakewildBytes(config)) &&
+                  WriteFile(at + file_names[1], vacant::FileareaBytes(areas)) &&
+                  WriteFile(at + file_names[2], vacant::AllfilesBytes(400, content));
   if (!ok) {
     std::fprintf(stderr, "vacant-mkboard: cannot write into %s\n", board_text.c_str());
     return 1;
   }
+  const std::string board_quoted = ShellQuoted(board_text), drive_quoted = ShellQuoted(drive_text);
 #ifdef _WIN32
   std::printf(
       "sample board written to %s (C:\\WC30\\ with C: = %s); run it with\n"
-      "  cd /d \"%s\" && set VACANT_DRIVE_C=%s&& vacant /PATH\n",
-      board_text.c_str(), drive_text.c_str(), board_text.c_str(), drive_text.c_str());
+      "  cd /d %s && set \"VACANT_DRIVE_C=%s\" && vacant /PATH\n",
+      board_text.c_str(), drive_text.c_str(), board_quoted.c_str(), drive_text.c_str());
 #else
   std::printf(
       "sample board written to %s (C:\\WC30\\ with C: = %s); run it with\n"
-      "  cd '%s' && VACANT_DRIVE_C='%s' vacant /PATH\n",
-      board_text.c_str(), drive_text.c_str(), board_text.c_str(), drive_text.c_str());
+      "  cd %s && VACANT_DRIVE_C=%s vacant /PATH\n",
+      board_text.c_str(), drive_text.c_str(), board_quoted.c_str(), drive_quoted.c_str());
 #endif
   return 0;
 }

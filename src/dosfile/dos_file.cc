@@ -122,30 +122,15 @@ void FileSize(Platform& host, int16_t Handle, int64_t& Size, int16_t& ECode) {
   ECode = static_cast<int16_t>(result);
 }
 
-void BlockIO(Platform& host, int16_t Handle, int16_t Action, int64_t Position, uint8_t* Buffer,
-             uint16_t& Count, int16_t& ECode) {
-  if (Action != dos_action::kRead) {
-    ECode = ecode::kInvalidFunction;
-    return;
-  }
-  // DOS takes the position as an unsigned offset from the start, so a
-  // negative one lies beyond every file: nothing is there to read.
-  if (Position < 0) {
-    Count = 0;
-    ECode = 0;
-    return;
-  }
-  uint32_t got = 0;
-  int result = host.Files().ReadAt(Handle, Position == 0 ? -1 : Position, Buffer, Count, got);
-  if (result == 0) Count = static_cast<uint16_t>(got);
-  ECode = static_cast<int16_t>(result);
-}
-
 void CountFiles(Platform& host, const std::string& FileSpec, int16_t& Count) {
   int count = 0;
   int result = host.Files().CountMatches(AsciiZ(FileSpec), attribute::kAllButLabel, count);
   if (result > 0 && result < ecode::kDosError)
     throw RuntimeFailure{FailureForDeviceError(result), "device error while searching"};
+  // Memory that ran out is no proof that nothing matches.
+  if (result == ecode::kInsufficientMemory)
+    throw RuntimeFailure{failure::kOutOfMemory,
+                         "out of memory while searching for " + std::string(AsciiZ(FileSpec))};
   Count = result == 0 ? static_cast<int16_t>(count > 32767 ? 32767 : count) : 0;
 }
 

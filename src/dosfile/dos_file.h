@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/dos_errors.h"
 #include "platform/platform.h"
 
 namespace vacant {
@@ -44,8 +45,26 @@ void FileSize(Platform& host, int16_t Handle, int64_t& Size, int16_t& ECode);
 // Reads Count bytes into Buffer at Position, or at the file pointer when
 // Position is 0; nothing when it is negative. Count receives the bytes read;
 // a short read is no error.
-void BlockIO(Platform& host, int16_t Handle, int16_t Action, int64_t Position, uint8_t* Buffer,
-             uint16_t& Count, int16_t& ECode);
+// Every record of the database is read here: inline, so that nothing stands
+// between the caller and the host's read.
+inline void BlockIO(Platform& host, int16_t Handle, int16_t Action, int64_t Position,
+                    uint8_t* Buffer, uint16_t& Count, int16_t& ECode) {
+  if (Action != dos_action::kRead) {
+    ECode = ecode::kInvalidFunction;
+    return;
+  }
+  // DOS takes the position as an unsigned offset from the start, so a
+  // negative one lies beyond every file: nothing is there to read.
+  if (Position < 0) {
+    Count = 0;
+    ECode = 0;
+    return;
+  }
+  uint32_t got = 0;
+  int result = host.Files().Read(Handle, Position == 0 ? -1 : Position, Buffer, Count, got);
+  if (result == 0) Count = static_cast<uint16_t>(got);
+  ECode = static_cast<int16_t>(result);
+}
 // Entries matching FileSpec (wildcards allowed), directories, hidden and
 // system files included; 0 on any failure. A device error is not trapped
 // here: it reaches the run-time's own failure handling.

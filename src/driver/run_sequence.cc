@@ -26,6 +26,7 @@ constexpr size_t kDirectoryRoom = 67;
 constexpr std::string_view kVersionLine =
     "VACANT " VACANT_VERSION ", for Wildcat 3.x BBS data files";
 
+// The usage text, within 79 columns; drives and signals in the host's terms.
 constexpr std::string_view kUsageText =
     "Usage: vacant [/PATH] [/AUTO]\n"
     "\n"
@@ -35,17 +36,32 @@ constexpr std::string_view kUsageText =
     "\n"
     "  (no option)  the report VACANT.RPT, file names only\n"
     "  /PATH        the report with each file's area directory before its name\n"
-    "  /AUTO        the batch file VACANT.BAT, one INSCRIBE line per file (implies /PATH)\n"
+    "  /AUTO        the batch file VACANT.BAT, one INSCRIBE line per file\n"
+    "               (implies /PATH)\n"
     "\n"
-    "The output goes to the current directory, replacing an old one only when complete.\n"
+    "The output goes to the current directory, replacing an old one only when\n"
+    "complete.\n"
     "\n"
-    "Drives: VACANT_DRIVE_<letter>=<host folder> maps a DOS drive, e.g. for a board in\n"
-    "DOSBox after \"mount c /home/bbs/dosc\": VACANT_DRIVE_C=/home/bbs/dosc. C: and Z:\n"
-    "are the host root / unless set; a variable set to \"\" leaves its drive unmapped.\n"
+#ifdef _WIN32
+    "Drives: a DOS drive is the system's drive of that letter unless\n"
+    "VACANT_DRIVE_<letter>=<folder> maps it to a folder, e.g. for a board kept for\n"
+    "DOSBox in D:\\dosc: VACANT_DRIVE_C=D:\\dosc. A variable set to \"\" leaves its\n"
+    "drive unmapped.\n"
+#else
+    "Drives: VACANT_DRIVE_<letter>=<host folder> maps a DOS drive, e.g. for a\n"
+    "board in DOSBox after \"mount c /home/bbs/dosc\": VACANT_DRIVE_C=/home/bbs/dosc.\n"
+    "C: and Z: are the host root / unless set; a variable set to \"\" leaves its\n"
+    "drive unmapped.\n"
+#endif
     "\n"
     "Exit status: 0 complete; 1 output written but not every file listed; 2 a data\n"
     "file not located; 3 a file or store error (ECode) or an invalid data file; 4 a\n"
+#ifdef _WIN32
+    "run-time failure; 5 a failure before the run could start; 130 Ctrl-C or\n"
+    "Ctrl-Break.\n"
+#else
     "run-time failure; 5 a failure before the run could start; 128+N signal N.\n"
+#endif
     "Every status but 0 also writes one line beginning \"vacant: \" on standard error.\n"
     "\n"
     "  --help, -h, /?   this text        --version, -V   the version\n";
@@ -62,10 +78,12 @@ void ReadOptions(RunState& s) {
 }
 
 void ShowHintsAndVersion(RunState& s) {
-  if (!s.PathOption) ShowOnRow(s, 20, "To include pathnames in the listing, use VACANT /PATH");
-  if (!s.AutoOption) ShowOnRow(s, 22, "To create an INSCRIBE batch file, use VACANT /AUTO");
+  if (!s.PathOption)
+    ShowOnRow(s, screen_row::kPathHint, "To include pathnames in the listing, use VACANT /PATH");
+  if (!s.AutoOption)
+    ShowOnRow(s, screen_row::kAutoHint, "To create an INSCRIBE batch file, use VACANT /AUTO");
   GetDosVersion(s.Host, s.DosVersion);
-  s.Host.MoveCursor(24, 28);
+  s.Host.MoveCursor(screen_row::kDosVersion, screen_row::kDosVersionColumn);
   s.Host.WriteText("DOS Version ");
   s.Host.WriteText(PictureNumber(s.DosVersion / 100.0));
   s.Host.WriteText(" detected.");
@@ -92,7 +110,7 @@ int ShowShortfall(RunState& s) {
   int exit_status = status::kComplete;
   std::string reason;
   if (s.UnsafeEntries > 0) {
-    Status(s, 15, 15,
+    Status(s, screen_colour::kActive, screen_row::kUnsafeEntries,
            NumberText(s.UnsafeEntries) + (s.UnsafeEntries == 1
                                               ? " ENTRY WITH AN UNSAFE NAME LEFT OUT"
                                               : " ENTRIES WITH UNSAFE NAMES LEFT OUT"));
@@ -107,7 +125,7 @@ int ShowShortfall(RunState& s) {
   }
   // A store that filled with the last selected file still listed them all.
   if (s.StoreFull && s.NotStored > 0) {
-    Status(s, 15, 16,
+    Status(s, screen_colour::kActive, screen_row::kStoreFull,
            "STORE FULL AT" + NumberText(s.EntryCount) + " FILES - DESCRIBE THESE AND RUN AGAIN");
     exit_status = status::kIncomplete;
     if (!reason.empty()) reason += "; ";
@@ -151,8 +169,8 @@ std::string LocateDataFile(RunState& s, const std::string& name) {
   }
   buffer = TrimTrailingBlanks(AsciiUpper(buffer));
   if (buffer.empty()) {
-    s.HostReason = name + " is neither in the current directory nor in a PATH directory (" +
-                   s.Host.Files().HostTerms(name) + ")";
+    s.HostReason = name + " is neither in the current directory nor in a PATH directory; " +
+                   s.Host.Files().HostTerms(name);
     FullErrorScreen(s, 0);
   }
   const std::string prefix = std::string(1, static_cast<char>((drive & 0xFF) + 64)) + ":\\";
@@ -177,9 +195,9 @@ void RunSequence(RunState& s) {
   s.TitleLine1 = " VACANT, version " VACANT_VERSION ", for Wildcat 3.x BBS data files ";
   s.TitleLine2 = "Lists the files that are waiting for a description";
   s.TitleLine3 = "Free software for the sysops who keep their boards running";
-  RequestColour(s, 15);
+  RequestColour(s, screen_colour::kActive);
   DrawTitleFrame(s);
-  RequestColour(s, 7);
+  RequestColour(s, screen_colour::kNormal);
   s.MakewildPath = LocateDataFile(s, "MAKEWILD.DAT");
   s.FileareaPath = LocateDataFile(s, "FILEAREA.DAT");
   ReadOptions(s);
@@ -188,17 +206,17 @@ void RunSequence(RunState& s) {
 
   ReadConfiguration(s);
   OpenFileDatabase(s);
-  Status(s, 15, 9, "Reading File Data");
+  Status(s, screen_colour::kActive, screen_row::kReading, "Reading File Data");
   s.RecordNumber = 0;
   s.Element = 1;
   s.FailureMessage = "ERROR -- reading: ALLFILES.DAT";
   ScanFileDatabase(s);
-  Status(s, 11, 9, "Reading File Data");
+  Status(s, screen_colour::kDone, screen_row::kReading, "Reading File Data");
 
-  Status(s, 15, 11, "Sorting File Data");
+  Status(s, screen_colour::kActive, screen_row::kSorting, "Sorting File Data");
   if (s.AnyStored) {
     int16_t ECode = 0;
-    StoreSort(s.Store, s.EntryCount, 1, 0, 1, 12, ECode);
+    StoreSort(s.Store, s.EntryCount, 1, sort_action::kAscending, 1, 12, ECode);
     if (ECode > 0) {
       s.HostReason = "sorting the" + NumberText(s.EntryCount) + " entries failed (ECode" +
                      NumberText(ECode) + ")";
@@ -207,83 +225,122 @@ void RunSequence(RunState& s) {
   }
   s.WaitCount = 1;
   TimedWait(s);
-  Status(s, 11, 11, "Sorting File Data");
+  Status(s, screen_colour::kDone, screen_row::kSorting, "Sorting File Data");
 
-  Status(s, 15, 13, "Writing Output File: " + s.OutputName);
+  Status(s, screen_colour::kActive, screen_row::kWriting, "Writing Output File: " + s.OutputName);
   WriteOutputFile(s);
-  Status(s, 11, 13, "Writing Output File: " + s.OutputName);
+  Status(s, screen_colour::kDone, screen_row::kWriting, "Writing Output File: " + s.OutputName);
   const int exit_status = ShowShortfall(s);
-  Status(s, 15, 18, "Output file is complete");
+  Status(s, screen_colour::kActive, screen_row::kComplete, "Output file is complete");
   CloseDataFiles(s);
   CommonExit(s, exit_status);
 }
 
 namespace {
 
-// A failure while the run is already ending: no second screen and no further
-// console call, but the data files are still closed.
-int EndAtOnce(RunState& s, std::string_view detail) {
-  CloseDataHandles(s);
-  if (s.HostReason.empty())
-    s.HostReason = "a failure while the run was ending: " + std::string(detail);
-  return status::kTrapped;
-}
-
 std::string FailureReason(const RunState& s, int number, std::string_view detail) {
   return s.FailureMessage + ": " + std::string(detail.empty() ? "run-time failure" : detail) +
          " (failure " + std::to_string(number) + ")";
 }
 
+// What the exception being handled says, for the line on standard error.
+std::string CurrentDetail() {
+  try {
+    throw;
+  } catch (const RuntimeFailure& failure) {
+    return failure.Detail;
+  } catch (const std::bad_alloc&) {
+    return "out of memory";
+  } catch (const std::exception& error) {
+    return error.what();
+  } catch (...) {
+    return "an exception of no known kind";
+  }
+}
+
+// Turns what a stage threw (the exception being handled) into its screen,
+// which ends the run: a run-time failure before the trap is armed into its
+// one line on standard error, after it into the full error screen with its
+// number; running out of memory into failure 7; anything else, which no
+// stage means to throw, into failure 51.
+[[noreturn]] void ShowFailure(Platform& host, RunState& s) {
+  int number = failure::kInternalError;
+  try {
+    throw;
+  } catch (const RuntimeFailure& failure) {
+    if (!s.TrapArmed) {
+      host.ReportUntrappedFailure(failure);
+      throw RunEnded{status::kBeforeTrap};
+    }
+    // Number 0 means "no failure" to the screen, so a failure always counts.
+    number = failure.Number > 0 ? failure.Number : failure::kPathOrFileAccess;
+  } catch (const std::bad_alloc&) {
+    number = failure::kOutOfMemory;
+  } catch (...) {
+  }
+  s.HostReason = FailureReason(s, number, CurrentDetail());
+  FullErrorScreen(s, number);
+}
+
+// An output not yet complete is dropped (a host whose services refuse now
+// drops it when it ends); the signal decides the status.
+int EndInterrupted(Platform& host, RunState& s, const RunInterrupted& interrupt) {
+  try {
+    host.DiscardFiles();
+    CloseDataHandles(s);
+  } catch (...) {
+  }
+  // A signal that came while the output was being put in place is acted
+  // on after: the new file is then there.
+  s.HostReason =
+      "interrupted by " + host.InterruptName(interrupt.Signal) + "; " +
+      (s.OutputInPlace ? "the new " + s.OutputName + " is complete and in place"
+                       : (s.OutputName.empty() ? std::string("no output") : s.OutputName) +
+                             " is as it was before the run");
+  return 128 + interrupt.Signal;
+}
+
+// A failure while the run is already ending (inside an error screen or the
+// common exit), the exception being handled: no second screen and no further
+// console call, but the data files are still closed.
+int EndAtOnce(Platform& host, RunState& s) {
+  const std::string detail = CurrentDetail();
+  try {
+    CloseDataHandles(s);
+  } catch (const RunInterrupted& interrupt) {
+    return EndInterrupted(host, s, interrupt);
+  }
+  if (s.HostReason.empty()) s.HostReason = "a failure while the run was ending: " + detail;
+  return status::kTrapped;
+}
+
+// Every run ends in one of three ways: RunEnded from the common exit (the
+// normal end and every screen's), an interrupt, or a failure while ending.
+// A stage's own failure is first turned into its screen, which ends so.
 int RunOnce(Platform& host, RunState& s) {
   try {
     try {
-      try {
-        if (std::optional<std::string> text = InformationFor(host.CommandLineText())) {
-          host.WriteInformation(*text);
-          return status::kComplete;
-        }
-        RunSequence(s);
-      } catch (const RuntimeFailure& failure) {
-        if (s.Ending) return EndAtOnce(s, failure.Detail);
-        if (!s.TrapArmed) {
-          host.ReportUntrappedFailure(failure);
-          return status::kBeforeTrap;
-        }
-        // Number 0 means "no failure" to the screen, so a failure always counts.
-        const int number = failure.Number > 0 ? failure.Number : failure::kPathOrFileAccess;
-        s.HostReason = FailureReason(s, number, failure.Detail);
-        FullErrorScreen(s, number);
-      } catch (const std::bad_alloc&) {
-        if (s.Ending) return EndAtOnce(s, "out of memory");
-        s.HostReason = FailureReason(s, failure::kOutOfMemory, "out of memory");
-        FullErrorScreen(s, failure::kOutOfMemory);
-      } catch (const std::exception& error) {
-        // Nothing else is meant to leave a stage; it still ends on a screen.
-        if (s.Ending) return EndAtOnce(s, error.what());
-        s.HostReason = FailureReason(s, failure::kOutOfMemory, error.what());
-        FullErrorScreen(s, failure::kOutOfMemory);
+      if (std::optional<std::string> text = InformationFor(host.CommandLineText())) {
+        host.WriteInformation(*text);
+        return status::kComplete;
       }
-    } catch (const RunEnded& end) {
-      return end.Status;
-    } catch (const RuntimeFailure& failure) {
-      // A failure inside an error screen or the common exit.
-      return EndAtOnce(s, failure.Detail);
-    } catch (const std::exception& error) {
-      return EndAtOnce(s, error.what());
-    }
-  } catch (const RunInterrupted& interrupt) {
-    // An output not yet complete is dropped (a host whose services refuse
-    // now drops it when it ends).
-    try {
-      host.DiscardFiles();
-      CloseDataHandles(s);
+      RunSequence(s);
+    } catch (const RunEnded&) {
+      throw;
+    } catch (const RunInterrupted&) {
+      throw;
     } catch (...) {
+      if (s.Ending) throw;
+      ShowFailure(host, s);
     }
-    s.HostReason = "interrupted by signal " + std::to_string(interrupt.Signal) + "; " +
-                   (s.OutputName.empty() ? std::string("no output") : s.OutputName) +
-                   " is as it was before the run";
-    return 128 + interrupt.Signal;
+  } catch (const RunEnded& end) {
+    return end.Status;
+  } catch (const RunInterrupted& interrupt) {
+    return EndInterrupted(host, s, interrupt);
+  } catch (...) {
+    return EndAtOnce(host, s);
   }
+  // RunSequence ends only by throwing.
   return status::kTrapped;
 }
 
@@ -301,7 +358,7 @@ int RunVacant(Platform& host, std::string& error_line) {
     }
     return exit_status;
   } catch (const RunInterrupted& interrupt) {
-    error_line = "vacant: interrupted by signal " + std::to_string(interrupt.Signal);
+    error_line = "vacant: interrupted by " + host.InterruptName(interrupt.Signal);
     return 128 + interrupt.Signal;
   } catch (...) {
     // Only the run state's own making or unmaking can get here.

@@ -370,19 +370,19 @@ int32_t StoreSorter::Find(uint32_t lo, uint32_t hi, uint32_t except, int32_t bou
 
 int16_t StoreSorter::Sort(int16_t Last, int16_t StoreNumber, int16_t Action, int16_t KeyStart,
                           int16_t KeyLength) {
-  if (StoreNumber < 0 || StoreNumber >= FarStore::kStores) return 3;
+  if (StoreNumber < 0 || StoreNumber >= FarStore::kStores) return store_ecode::kBadStore;
   const FarStore::StoreDescriptor& store = store_.stores_[StoreNumber];
-  if (store.EntryCount == 0 || store.Workspace == nullptr) return 3;
+  if (store.EntryCount == 0 || store.Workspace == nullptr) return store_ecode::kBadStore;
   last_ = static_cast<uint16_t>(Last);
   // Beyond the count the directory ends; refuse rather than read past it.
-  if (last_ >= store.EntryCount) return 8;
-  if (last_ < 2) return 0;
+  if (last_ >= store.EntryCount) return store_ecode::kBadElement;
+  if (last_ < 2) return store_ecode::kSuccess;
 
   base_ = store.Base;
   first_block_ = store.FirstBlock;
   key_offset_ = KeyStart == 0 ? 0 : static_cast<uint16_t>(KeyStart) - 1u;
   key_length_ = static_cast<uint16_t>(KeyLength);
-  descending_ = Action == 2;
+  descending_ = Action == sort_action::kDescending;
 
   const WorkspaceLayout at = LayoutFor(store.WorkspaceEntries);
   keys_ = reinterpret_cast<SortKey*>(store.Workspace + at.Keys);
@@ -408,11 +408,11 @@ int16_t StoreSorter::Sort(int16_t Last, int16_t StoreNumber, int16_t Action, int
   const uint32_t ranks = RankTexts();
   if (ranks == last_ && !short_text) {
     WriteInRankOrder();
-    return 0;
+    return store_ecode::kSuccess;
   }
   std::fill(run_stale_, run_stale_ + runs, 1);
   Run();
-  return 0;
+  return store_ecode::kSuccess;
 }
 
 void StoreSort(FarStore& Store, int16_t Last, int16_t StoreNumber, int16_t Action, int16_t KeyStart,

@@ -9,6 +9,12 @@
 
 namespace vacant {
 
+// Action codes of StoreSort.
+namespace sort_action {
+constexpr int16_t kAscending = 0;
+constexpr int16_t kDescending = 2;
+}  // namespace sort_action
+
 // Action 2 sorts descending, any other ascending. KeyStart counts from 1 (0
 // counts as 1); KeyLength 0 means the whole text. ECode: 0, 3 when the store
 // number is outside 0 to 19 or the store holds no reservation, or 8 when Last

@@ -22,18 +22,6 @@ using namespace store_layout;
 
 namespace {
 
-namespace ecode {
-constexpr int16_t kSuccess = 0;
-constexpr int16_t kUnknownAction = -1;
-constexpr int16_t kNoMemory = 1;
-constexpr int16_t kBadStore = 3;
-constexpr int16_t kReleaseRefused = 5;
-constexpr int16_t kNoSize = 6;
-constexpr int16_t kBadCount = 7;
-constexpr int16_t kBadElement = 8;
-constexpr int16_t kNoRoom = 10;
-}  // namespace ecode
-
 constexpr uint32_t kMaxParagraphs = 65535;
 
 bool ValidStoreNumber(int16_t number) { return number >= 0 && number < FarStore::kStores; }
@@ -64,27 +52,27 @@ void FarStore::StoreControl(int16_t Action, int16_t StoreNumber, int32_t& Size, 
   } else if (Action == store_action::kRelease) {
     ECode = Release(StoreNumber);
   } else {
-    ECode = ecode::kUnknownAction;
+    ECode = store_ecode::kUnknownAction;
   }
 }
 
 int16_t FarStore::Reserve(int16_t StoreNumber, int32_t& Size, int16_t Count) {
   // A negative size asks for nothing, like 0.
-  if (Size <= 0) return ecode::kNoSize;
+  if (Size <= 0) return store_ecode::kNoSize;
   const uint32_t paragraphs = (static_cast<uint32_t>(Size) + kParagraphBytes - 1) / kParagraphBytes;
-  if (!ValidStoreNumber(StoreNumber)) return ecode::kBadStore;
+  if (!ValidStoreNumber(StoreNumber)) return store_ecode::kBadStore;
   StoreDescriptor& store = stores_[StoreNumber];
   const bool held_before = store.Base != nullptr;
   if (held_before) {
-    if (store.ReservedParagraphs < paragraphs) return ecode::kNoMemory;
+    if (store.ReservedParagraphs < paragraphs) return store_ecode::kNoMemory;
   } else {
     // No reservation can hold more paragraphs than the 16-bit field counts.
-    if (paragraphs > kMaxParagraphs) return ecode::kNoMemory;
+    if (paragraphs > kMaxParagraphs) return store_ecode::kNoMemory;
     uint32_t largest = 0;
     uint8_t* base = memory_.AllocateParagraphs(paragraphs, largest);
     if (base == nullptr) {
       Size = static_cast<int32_t>(std::min(largest, kMaxParagraphs));
-      return ecode::kNoMemory;
+      return store_ecode::kNoMemory;
     }
     store.Base = base;
     store.ReservedParagraphs = static_cast<uint16_t>(paragraphs);
@@ -95,16 +83,16 @@ int16_t FarStore::Reserve(int16_t StoreNumber, int32_t& Size, int16_t Count) {
   // nothing can use a directory that was never laid out.
   const uint32_t entries = static_cast<uint16_t>(Count) + 1u;
   store.EntryCount = 0;
-  if (entries > kMaxEntries) return ecode::kBadCount;
-  if (DirectoryAndWorkArea(entries) >= static_cast<uint32_t>(Size)) return ecode::kBadCount;
+  if (entries > kMaxEntries) return store_ecode::kBadCount;
+  if (DirectoryAndWorkArea(entries) >= static_cast<uint32_t>(Size)) return store_ecode::kBadCount;
   store.EntryCount = static_cast<uint16_t>(entries);
   if (!TakeWorkspace(store)) {
     store.EntryCount = 0;
     if (!held_before && memory_.FreeParagraphs(store.Base)) store = StoreDescriptor{};
-    return ecode::kNoMemory;
+    return store_ecode::kNoMemory;
   }
   Size = LayOut(store);
-  return ecode::kSuccess;
+  return store_ecode::kSuccess;
 }
 
 bool FarStore::TakeWorkspace(StoreDescriptor& store) {
@@ -116,14 +104,14 @@ bool FarStore::TakeWorkspace(StoreDescriptor& store) {
 }
 
 int16_t FarStore::Release(int16_t StoreNumber) {
-  if (!ValidStoreNumber(StoreNumber)) return ecode::kBadStore;
+  if (!ValidStoreNumber(StoreNumber)) return store_ecode::kBadStore;
   StoreDescriptor& store = stores_[StoreNumber];
   if (store.Base != nullptr && !memory_.FreeParagraphs(store.Base)) {
-    return ecode::kReleaseRefused;
+    return store_ecode::kReleaseRefused;
   }
   if (store.Workspace != nullptr) memory_.FreeWorkspace(store.Workspace);
   store = StoreDescriptor{};
-  return ecode::kSuccess;
+  return store_ecode::kSuccess;
 }
 
 int32_t FarStore::LayOut(StoreDescriptor& store) {
@@ -170,17 +158,17 @@ uint8_t* FarStore::NextBlock(const StoreDescriptor& store, const uint8_t* block)
 }
 
 int16_t FarStore::CheckElement(int16_t StoreNumber, int16_t ElementNumber) const {
-  if (!ValidStoreNumber(StoreNumber)) return ecode::kBadStore;
+  if (!ValidStoreNumber(StoreNumber)) return store_ecode::kBadStore;
   const StoreDescriptor& store = stores_[StoreNumber];
-  if (store.EntryCount == 0) return ecode::kBadStore;
-  if (static_cast<uint16_t>(ElementNumber) > store.EntryCount - 1) return ecode::kBadElement;
-  return ecode::kSuccess;
+  if (store.EntryCount == 0) return store_ecode::kBadStore;
+  if (static_cast<uint16_t>(ElementNumber) > store.EntryCount - 1) return store_ecode::kBadElement;
+  return store_ecode::kSuccess;
 }
 
 void FarStore::StorePut(int16_t StoreNumber, int16_t ElementNumber, std::string_view Text,
                         int16_t& ECode) {
   ECode = CheckElement(StoreNumber, ElementNumber);
-  if (ECode != ecode::kSuccess) return;
+  if (ECode != store_ecode::kSuccess) return;
   const StoreDescriptor& store = stores_[StoreNumber];
   const uint32_t position = static_cast<uint16_t>(ElementNumber) * kEntryBytes;
 
@@ -200,7 +188,7 @@ void FarStore::StorePut(int16_t StoreNumber, int16_t ElementNumber, std::string_
   uint8_t* block = BlockWithRoom(store, need);
   if (block == nullptr) block = Compact(store, need);
   if (block == nullptr) {
-    ECode = ecode::kNoRoom;
+    ECode = store_ecode::kNoRoom;
     return;
   }
   const uint32_t start = UsedEnd(block);
@@ -256,7 +244,7 @@ uint8_t* FarStore::Compact(const StoreDescriptor& store, uint32_t need) {
 void FarStore::StoreGet(int16_t& Length, int16_t StoreNumber, int16_t ElementNumber,
                         std::string& Text, int16_t& ECode) {
   ECode = CheckElement(StoreNumber, ElementNumber);
-  if (ECode != ecode::kSuccess) return;
+  if (ECode != store_ecode::kSuccess) return;
   const StoreDescriptor& store = stores_[StoreNumber];
   const DirectoryEntry entry =
       ReadEntry(store.Base, static_cast<uint16_t>(ElementNumber) * kEntryBytes);

@@ -16,6 +16,19 @@ constexpr int16_t kReserve = 1;
 constexpr int16_t kRelease = 3;
 }  // namespace store_action
 
+// The ECodes of the store's calls and of its sort.
+namespace store_ecode {
+constexpr int16_t kSuccess = 0;
+constexpr int16_t kUnknownAction = -1;
+constexpr int16_t kNoMemory = 1;
+constexpr int16_t kBadStore = 3;
+constexpr int16_t kReleaseRefused = 5;
+constexpr int16_t kNoSize = 6;
+constexpr int16_t kBadCount = 7;
+constexpr int16_t kBadElement = 8;
+constexpr int16_t kNoRoom = 10;  // the text does not fit even after compaction
+}  // namespace store_ecode
+
 class FarStore {
  public:
   static constexpr int kStores = 20;

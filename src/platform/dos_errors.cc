@@ -10,11 +10,17 @@ struct Meaning {
 };
 
 constexpr Meaning kMeanings[] = {
-    {ecode::kDriveNotReady, "drive not ready"},        {ecode::kReadFault, "read fault"},
-    {ecode::kFileNotFound, "file not found"},          {ecode::kPathNotFound, "path not found"},
-    {ecode::kTooManyOpenFiles, "too many open files"}, {ecode::kAccessDenied, "access denied"},
-    {ecode::kInvalidHandle, "invalid handle"},         {ecode::kInvalidDrive, "invalid drive"},
-    {ecode::kSharingViolation, "sharing violation"},   {ecode::kLockViolation, "lock violation"},
+    {ecode::kDriveNotReady, "drive not ready"},
+    {ecode::kReadFault, "read fault"},
+    {ecode::kFileNotFound, "file not found"},
+    {ecode::kPathNotFound, "path not found"},
+    {ecode::kTooManyOpenFiles, "too many open files"},
+    {ecode::kAccessDenied, "access denied"},
+    {ecode::kInvalidHandle, "invalid handle"},
+    {ecode::kInsufficientMemory, "insufficient memory"},
+    {ecode::kInvalidDrive, "invalid drive"},
+    {ecode::kSharingViolation, "sharing violation"},
+    {ecode::kLockViolation, "lock violation"},
     {ecode::kGeneralFailure, "general failure"},
 };
 

@@ -22,6 +22,7 @@ constexpr int kPathNotFound = DosError(3);
 constexpr int kTooManyOpenFiles = DosError(4);
 constexpr int kAccessDenied = DosError(5);
 constexpr int kInvalidHandle = DosError(6);
+constexpr int kInsufficientMemory = DosError(8);
 constexpr int kInvalidDrive = DosError(15);
 constexpr int kWriteProtect = DosError(19);
 constexpr int kWriteFault = DosError(29);

@@ -37,7 +37,7 @@ DosView::DosView() {
     if (!setting) {
       root = host_path::DefaultRoot(letter);
     } else if (!setting->empty()) {
-      root = host_path::FullPath(*setting);
+      root = host_path::FullPath(*setting, &root_errors_[letter - 'A']);
     }
     roots_[letter - 'A'] = root;
   }
@@ -47,6 +47,11 @@ const std::optional<HostText>& DosView::Root(char drive) const {
   static const std::optional<HostText> kNoDrive;
   const int index = DriveIndex(drive);
   return index < 0 ? kNoDrive : roots_[index];
+}
+
+HostError DosView::RootError(char drive) const {
+  const int index = DriveIndex(drive);
+  return index < 0 || roots_[index] ? 0 : root_errors_[index];
 }
 
 std::optional<DosView::Located> DosView::Locate(const HostText& full_path) const {
@@ -162,7 +167,9 @@ std::optional<std::string> DosView::HostToDos(const HostText& host_path) const {
   return std::string(1, located->Drive) + ":\\" + host_path::ToDos(located->Rest);
 }
 
-std::string DosView::PathEntryToDos(std::string_view entry) {
+std::string DosView::PathEntryToDos(std::string_view written) {
+  std::string unquoted;
+  const std::string_view entry = host_path::PathEntryAsRead(written, unquoted);
   if (entry.empty() || host_path::IsDosEntry(entry)) return std::string(entry);
   const HostText host = host_path::FromDos(entry);
   std::optional<HostText> full = host_path::FullPath(host);
@@ -172,27 +179,35 @@ std::string DosView::PathEntryToDos(std::string_view entry) {
   return *dos;
 }
 
-std::optional<HostText> DosView::AncestorHolding(std::string_view dos_path) const {
+std::optional<HostText> DosView::AncestorHolding(std::string_view dos_path,
+                                                 const std::optional<HostText>& also_from) const {
   const DosPath parsed = ParseDosPath(dos_path.substr(0, dos_path.find('\0')));
   if (!parsed.Absolute || parsed.Components.empty()) return std::nullopt;
   for (const std::string& component : parsed.Components)
     if (component == "." || component == "..") return std::nullopt;
-  HostText folder;
-  if (host_path::CurrentDirectory(folder) != 0) return std::nullopt;
-  while (true) {
-    HostText at = folder;
-    bool whole = true;
-    for (const std::string& component : parsed.Components) {
-      host_path::Entry found = host_path::Match(at, component);
-      if (found.Error != 0) {
-        whole = false;
-        break;
+  // A cron job runs elsewhere and finds the board through PATH: the folder
+  // of the file found there is the second place to start from.
+  std::vector<HostText> starts;
+  HostText current;
+  if (host_path::CurrentDirectory(current) == 0) starts.push_back(current);
+  if (also_from) starts.push_back(*also_from);
+  for (HostText folder : starts) {
+    while (true) {
+      HostText at = folder;
+      bool whole = true;
+      for (const std::string& component : parsed.Components) {
+        host_path::Entry found = host_path::Match(at, component);
+        if (found.Error != 0) {
+          whole = false;
+          break;
+        }
+        at = host_path::Join(at, found.Name);
       }
-      at = host_path::Join(at, found.Name);
+      if (whole && host_path::Exists(at)) return folder;
+      if (!host_path::ToParent(folder)) break;
     }
-    if (whole && host_path::Exists(at)) return folder;
-    if (!host_path::ToParent(folder)) return std::nullopt;
   }
+  return std::nullopt;
 }
 
 }  // namespace vacant

@@ -90,6 +90,10 @@ class DosView {
   // The host directory of drive 'A' to 'Z' (either case), in the full form
   // of host_path::FullPath; nothing when unmapped or not a drive letter.
   const std::optional<HostText>& Root(char drive) const;
+  // Why a drive whose variable is set has no root: the host's error in
+  // forming the path it names (a loop of links, a path too long); 0 when
+  // the variable is empty or unset, or the drive has its root.
+  HostError RootError(char drive) const;
 
   HostPath Resolve(std::string_view dos_path) const;
   // Resolves all but the last component; last receives that component as
@@ -107,10 +111,12 @@ class DosView {
   // form (in any case) leads to that entry's folder from then on.
   std::string PathEntryToDos(std::string_view entry);
 
-  // The nearest folder, from the current directory upwards, under which an
-  // absolute DOS path's components all exist (matched as every path is):
-  // what its drive's variable would have to name. Nothing when none holds it.
-  std::optional<HostText> AncestorHolding(std::string_view dos_path) const;
+  // The nearest folder, from the current directory upwards and then from
+  // also_from upwards, under which an absolute DOS path's components all
+  // exist (matched as every path is): what its drive's variable would have
+  // to name. Nothing when none holds it.
+  std::optional<HostText> AncestorHolding(
+      std::string_view dos_path, const std::optional<HostText>& also_from = std::nullopt) const;
 
  private:
   struct Located {
@@ -123,6 +129,7 @@ class DosView {
   HostPath Walk(std::string_view dos_path, bool stop_before_last, std::string& last) const;
 
   std::array<std::optional<HostText>, 26> roots_;
+  std::array<HostError, 26> root_errors_{};
   BoundFolders<HostText> bound_;
 };
 
@@ -138,11 +145,23 @@ std::optional<HostText> DriveSetting(char letter);
 std::optional<HostText> DefaultRoot(char letter);
 // What the variable of a drive without a root is, for standard error.
 std::string_view UnsetDriveState();
+// The shell its sysop pastes a line of standard error into.
+HintShell PasteShell();
+// The host's words for a directory where a file was to be, when path is one.
+std::optional<std::string> DirectoryWords(const HostText& path);
+// Whether a drive's root, as a message, only says the drive's own root
+// ("C:\\" for C:), so that naming it would say nothing new.
+bool IsOwnRoot(char drive, const std::string& root_message);
+// Whether a host path, as a message, is the DOS path itself.
+bool SameAsDos(const std::string& host_message, std::string_view dos_path);
+// A PATH entry as the host's shell reads it (cmd drops double quotes).
+std::string_view PathEntryAsRead(std::string_view entry, std::string& unquoted);
 
 // The full form of a path (a relative one from the current directory; on
 // POSIX symbolic links resolved where it exists), without trailing
-// separators except for a root; nothing when the host cannot form it.
-std::optional<HostText> FullPath(const HostText& path);
+// separators except for a root; nothing when the host cannot form it, with
+// the host's error in error when given.
+std::optional<HostText> FullPath(const HostText& path, HostError* error = nullptr);
 // The current directory as the host gives it; 0 or the host's error.
 HostError CurrentDirectory(HostText& path);
 // Whether root is a prefix of path that ends at a separator.
@@ -178,6 +197,12 @@ bool Exists(const HostText& path);
 HostError Probe(const HostText& path);
 // The error of a path on an unmapped drive, on its directory part.
 HostError NoSuchDrive();
+// What an entry that is neither a file nor a folder is ("a FIFO", "a
+// socket", "a device"); "" for a file, a folder or nothing.
+std::string NotAFile(const HostText& path);
+// Whether the error of reading the current directory means that it was
+// deleted.
+bool CurrentDirectoryGone(HostError error);
 
 // Written once over the primitives (dos_view.cc).
 

@@ -33,10 +33,21 @@ int DriveIndex(char drive);
 // What standard error says of an unmapped drive: ": drive D: is not mapped to
 // a host folder (VACANT_DRIVE_D is unset)", with variable_state after the name.
 std::string UnmappedDriveText(char drive, std::string_view variable_state);
-// The setting that would find a path on drive: "; set VACANT_DRIVE_C=<holder>"
-// when a host folder holding it is known, the variable to set when the drive
-// is unmapped, else "".
-std::string DriveSettingHint(char drive, const std::optional<std::string>& holder, bool mapped);
+// A word as POSIX sh reads it back unchanged: as it stands when it holds
+// only characters sh leaves alone, else in single quotes, each ' as '\''.
+std::string PosixShellWord(std::string_view text);
+
+// The shell a hint on standard error is pasted into.
+enum class HintShell { kPosix, kCmd };
+
+// The setting that would find a path on drive, for the end of the line on
+// standard error. When a host folder holding it is known, a line that works
+// pasted as it stands: "; run again as: VACANT_DRIVE_C='/home/bbs/my dosc'
+// vacant /PATH" in sh, with the run's own command words (program first), or
+// "; set "VACANT_DRIVE_C=D:\my dosc"" in cmd. The variable to set when the
+// drive is unmapped; else "".
+std::string DriveSettingHint(char drive, const std::optional<std::string>& holder, bool mapped,
+                             HintShell shell, const std::vector<std::string>& command_words);
 
 // The host folders that PATH entries named, by their DOS form: a path under
 // one of them is read from that very folder, never from a sibling whose name

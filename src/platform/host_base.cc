@@ -5,6 +5,7 @@
 namespace vacant {
 
 HostBase::HostBase(int argc, char** argv, int32_t far_pool_bytes) : pool_(far_pool_bytes) {
+  for (int i = 0; i < argc; ++i) command_words_.emplace_back(argv[i]);
   for (int i = 1; i < argc; ++i) {
     if (i > 1) command_line_ += ' ';
     command_line_ += argv[i];
@@ -24,9 +25,13 @@ void HostBase::Finish() {
   finished_ = true;
 }
 
-void HostBase::CheckSignal() {
-  if (const int signal_number = TakeSignal(); signal_number != 0)
+void HostBase::ActOnSignal() {
+  signal_flag::Lower();
+  if (const int signal_number = TakeSignal(); signal_number != 0) {
+    // Still pending: every later call throws as well.
+    signal_flag::Raise();
     throw RunInterrupted{signal_number};
+  }
 }
 
 void HostBase::LeaveFrame(bool unless_below) {
@@ -39,6 +44,7 @@ void HostBase::MoveCursor(int row, int column) {
   CheckSignal();
   Platform::MoveCursor(row, column);
   dirty_ = true;
+  screen_changed_ = true;
 }
 
 void HostBase::SetColours(int foreground, int background) {
@@ -50,6 +56,7 @@ void HostBase::ClearScreen() {
   CheckSignal();
   Platform::ClearScreen();
   dirty_ = true;
+  screen_changed_ = true;
   if (live_) EraseLive();
 }
 
@@ -57,6 +64,7 @@ void HostBase::WriteText(std::string_view text) {
   CheckSignal();
   Platform::WriteText(text);
   dirty_ = true;
+  screen_changed_ = true;
   Flush();
 }
 
@@ -64,6 +72,7 @@ void HostBase::WriteLine(std::string_view text) {
   CheckSignal();
   Platform::WriteLine(text);
   dirty_ = true;
+  screen_changed_ = true;
   Flush();
 }
 
@@ -84,12 +93,15 @@ bool HostBase::PollKey() {
   return keyboard_ && TakeKey();
 }
 
-void HostBase::PlayTone(int /*hertz*/, int ticks) {
+void HostBase::PlayTone(int hertz, int ticks) {
   CheckSignal();
   // A tone is for someone at the screen.
   if (!live_ || finished_) return;
-  RingBell();
-  Pause(ticks / 18.2);
+  const double seconds = ticks / 18.2;
+  if (!SoundTone(hertz, seconds)) {
+    RingBell();
+    Pause(seconds);
+  }
   CheckSignal();
 }
 
@@ -139,11 +151,14 @@ bool HostBase::FreeParagraphs(uint8_t* block) {
   return pool_.Free(block);
 }
 
-DosFileSystem& HostBase::Files() {
+DosFileSystem& HostBase::CheckedFiles() {
   CheckSignal();
-  // A file operation may block: what the screen says is shown first.
-  Flush();
-  return HostFiles();
+  // A file operation may block: what the screen says is shown first, when
+  // it changed (outside a change the console has nothing waiting).
+  if (live_ && dirty_) Flush();
+  screen_changed_ = false;
+  ready_files_ = &HostFiles();
+  return *ready_files_;
 }
 
 void HostBase::ReportUntrappedFailure(const RuntimeFailure& failure) {

@@ -10,9 +10,11 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/far_pool.h"
 #include "platform/platform.h"
+#include "platform/signal_flag.h"
 
 namespace vacant {
 
@@ -53,8 +55,8 @@ class HostBase : public Platform {
   // colour, else 0x81.
   DisplayProbe ProbeDisplay() override;
   bool PollKey() override;
-  // The bell on a live console, then a pause of the tone's length; nothing
-  // when the screen is not live.
+  // The tone where the console makes one, else the bell and a pause of the
+  // tone's length; nothing when the screen is not live.
   void PlayTone(int hertz, int ticks) override;
   // Waits for the next hundredth of a second first, so a loop that polls the
   // clock sleeps instead of spinning.
@@ -72,15 +74,22 @@ class HostBase : public Platform {
   bool FreeParagraphs(uint8_t* block) override;
   int64_t FreeDosMemory() const { return pool_.FreeDosMemory(); }
 
-  DosFileSystem& Files() override;
   void ReportUntrappedFailure(const RuntimeFailure& failure) override;
   void WriteErrorLine(std::string_view line) override;
   // Finish then neither draws nor dumps the screen.
   void WriteInformation(std::string_view text) override;
 
  protected:
-  // Throws RunInterrupted when an interrupting signal has arrived.
-  void CheckSignal();
+  // Acts on a signal, shows the screen when it changed, and from then on
+  // lets Files() take the host's files inline until either comes again.
+  DosFileSystem& CheckedFiles() override;
+  // Throws RunInterrupted when an interrupting signal has arrived. Every
+  // service call comes here, each record's read among them: the host's
+  // TakeSignal runs only when a handler raised the flag.
+  void CheckSignal() {
+    if (signal_flag::Up()) [[unlikely]]
+      ActOnSignal();
+  }
   // Shows what is pending and puts the cursor below the frame; when
   // unless_below, not again if it already stands there.
   void LeaveFrame(bool unless_below);
@@ -110,6 +119,13 @@ class HostBase : public Platform {
   virtual bool TakeKey() = 0;
   // The bell, after what was drawn before it.
   virtual void RingBell() = 0;
+  // A tone of that pitch and length where the console can make one, after
+  // what was drawn before it; false when it cannot (the bell then sounds).
+  virtual bool SoundTone(int hertz, double seconds) {
+    (void)hertz;
+    (void)seconds;
+    return false;
+  }
   // Waits that long, or until a signal arrives; nothing for 0 or less.
   virtual void Pause(double seconds) = 0;
   virtual LocalTime ReadLocalTime() = 0;
@@ -129,8 +145,12 @@ class HostBase : public Platform {
   bool dirty_ = false;
   // The keyboard is taken: keys come without Enter and without echo.
   bool keyboard_ = false;
+  // The program as it was run and its arguments, word for word.
+  std::vector<std::string> command_words_;
 
  private:
+  void ActOnSignal();
+
   std::string command_line_;
   FarMemoryPool pool_;
 };

@@ -14,30 +14,69 @@ int HostFileSystemBase::CurrentDirectory(int& drive, std::string& directory) {
   return 0;
 }
 
-std::string HostFileSystemBase::HostTerms(std::string_view dos_path) {
+std::string HostFileSystemBase::HostTermsNear(std::string_view dos_path,
+                                              std::string_view near_dos_path) {
   const std::string path(dos_path.substr(0, dos_path.find('\0')));
   const DosPath parsed = ParseDosPath(path);
   const char drive = parsed.Drive != 0 ? parsed.Drive : view_.Current().Drive;
   std::string out = path;
   const std::optional<HostText>& root = view_.Root(drive);
+  const DosCurrent current = view_.Current();
+  const bool relative = parsed.Drive == 0 && (path.empty() || path[0] != '\\');
+  if (relative && current.Error != 0 && current.Error != DosView::kNoDriveHoldsIt &&
+      host_path::CurrentDirectoryGone(current.Error))
+    return out + ": the current directory was deleted, " + HostErrorWords(current.Error) +
+           "; change to the board's folder again";
   if (!root) {
-    out += UnmappedDriveText(
-        drive, host_path::DriveSetting(drive) ? "is empty" : host_path::UnsetDriveState());
+    const HostError root_error = view_.RootError(drive);
+    const std::string state =
+        root_error != 0 ? "names a folder the host cannot reach: " + HostErrorWords(root_error)
+        : host_path::DriveSetting(drive) ? std::string("is empty")
+                                         : std::string(host_path::UnsetDriveState());
+    out += UnmappedDriveText(drive, state);
   } else {
     HostPath host = view_.Resolve(path);
     if (host.Error == 0) host.Error = host_path::Probe(host.Path);
     const std::string shown = host_path::ToMessage(host.Path);
-    if (host.Error == 0) return out + " (" + shown + " on the host)";
+    // The host path is named once, and only when it says something the DOS
+    // path does not; no parentheses stand inside others.
+    if (host.Error == 0) {
+      const std::string kind = host_path::NotAFile(host.Path);
+      if (!kind.empty()) return out + " (" + shown + " on the host is " + kind + ", not a file)";
+      return host_path::SameAsDos(shown, path) ? out : out + " (" + shown + " on the host)";
+    }
     out += ": " + HostErrorWords(host.Error);
-    if (!shown.empty())
-      out += (host.Part == PathPart::kLast ? " at " : " (looked in ") + shown +
-             (host.Part == PathPart::kLast ? "" : ")");
-    out += std::string(" (") + drive + ": is " + host_path::ToMessage(*root) + ")";
+    const std::string root_shown = host_path::ToMessage(*root);
+    const bool say_root = !host_path::IsOwnRoot(drive, root_shown);
+    if (!shown.empty() && host.Part == PathPart::kLast) {
+      out += " at " + shown;
+      if (say_root) out += std::string(" (") + drive + ": is " + root_shown + ")";
+    } else if (!shown.empty()) {
+      out += " (looked in " + shown +
+             (say_root ? std::string(", ") + drive + ": is " + root_shown : std::string()) + ")";
+    } else if (say_root) {
+      out += std::string(" (") + drive + ": is " + root_shown + ")";
+    }
+  }
+  std::optional<HostText> near_folder;
+  if (!near_dos_path.empty()) {
+    HostPath near = view_.Resolve(near_dos_path);
+    if (near.Error == 0 && host_path::ToParent(near.Path)) near_folder = near.Path;
   }
   std::optional<std::string> holder;
-  if (std::optional<HostText> folder = view_.AncestorHolding(path))
+  if (std::optional<HostText> folder = view_.AncestorHolding(path, near_folder))
     holder = host_path::ToMessage(*folder);
-  return out + DriveSettingHint(drive, holder, root.has_value());
+  return out +
+         DriveSettingHint(drive, holder, root.has_value(), host_path::PasteShell(), command_words_);
+}
+
+std::string HostFileSystemBase::ResultTextAt(int result, std::string_view dos_path) {
+  if (result == ecode::kAccessDenied) {
+    HostPath host = view_.Resolve(dos_path.substr(0, dos_path.find('\0')));
+    if (host.Error == 0)
+      if (std::optional<std::string> words = host_path::DirectoryWords(host.Path)) return *words;
+  }
+  return ResultText(result);
 }
 
 }  // namespace vacant

@@ -7,6 +7,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/dos_view.h"
 #include "platform/handle_table.h"
@@ -40,11 +41,20 @@ class HostFileSystemBase : public DosFileSystem {
   // words for the error and the path tried, an unmapped drive's variable,
   // and the setting that an ancestor of the current directory holding the
   // path would need.
-  std::string HostTerms(std::string_view dos_path) override;
+  std::string HostTerms(std::string_view dos_path) override { return HostTermsNear(dos_path, ""); }
+  // Also an ancestor of the folder that holds near_dos_path.
+  std::string HostTermsNear(std::string_view dos_path, std::string_view near_dos_path) override;
   std::string ResultText(int result) override { return DescribeECode(result); }
+  // A directory in place of the file is said in the host's words.
+  std::string ResultTextAt(int result, std::string_view dos_path) override;
+
+  // The words that ran the program (its name as run, then its arguments),
+  // for the hint that runs it again.
+  void SetCommandWords(std::vector<std::string> words) { command_words_ = std::move(words); }
 
  protected:
   DosView view_;
+  std::vector<std::string> command_words_;
 };
 
 }  // namespace vacant

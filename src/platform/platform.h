@@ -8,14 +8,18 @@
 // outside src/platform includes a system header.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <new>
 #include <optional>
 #include <string>
 #include <string_view>
 
+#include "platform/handle_table.h"
 #include "platform/screen.h"
+#include "platform/signal_flag.h"
 
 namespace vacant {
 
@@ -32,11 +36,6 @@ inline std::string UntrappedFailureLine(const RuntimeFailure& failure) {
          " (failure " + std::to_string(failure.Number) + ")\n";
 }
 
-// Thrown by EndRun: unwinds to main, which restores the console and exits.
-struct RunEnded {
-  int Status;
-};
-
 // Thrown when SIGINT, SIGTERM or SIGHUP arrived; main exits 128 + Signal.
 struct RunInterrupted {
   int Signal;
@@ -45,6 +44,7 @@ struct RunInterrupted {
 // Failure numbers for the host's errors; host_errors.cc maps errno onto them.
 namespace failure {
 constexpr int kOutOfMemory = 7;
+constexpr int kInternalError = 51;  // the run's own: an exception no stage means to throw
 constexpr int kDiskFull = 61;
 constexpr int kPermissionDenied = 70;
 constexpr int kDriveNotReady = 71;
@@ -52,16 +52,6 @@ constexpr int kDiskMediaError = 72;
 constexpr int kPathOrFileAccess = 75;
 constexpr int kPathNotFound = 76;
 }  // namespace failure
-
-// Exit statuses of a run.
-namespace status {
-constexpr int kComplete = 0;
-constexpr int kIncomplete = 1;   // output written, not every selected file listed
-constexpr int kNotLocated = 2;   // a data file could not be located
-constexpr int kFileOrStore = 3;  // ECode screen, or a data file that is not valid
-constexpr int kTrapped = 4;      // trapped run-time failure
-constexpr int kBeforeTrap = 5;   // failure before the trap was armed
-}  // namespace status
 
 // Size of the far-memory pool the run-time hands the program. 522,268 bytes
 // gives the largest element count the store's directory allows (13,049).
@@ -94,7 +84,8 @@ constexpr uint8_t kAllButLabel = 0xF7;
 // relative paths from the current directory). Every call returns a result
 // code: 0 success, 1 to 255 a DOS critical-error code (2 drive not ready,
 // 11 read fault), 256 + n a DOS error n (258 file not found, 259 path not
-// found, 262 invalid handle, 261 access denied). A failed call never returns 0.
+// found, 262 invalid handle, 261 access denied; dos_errors.h names them). A
+// failed call never returns 0.
 class DosFileSystem {
  public:
   virtual ~DosFileSystem() = default;
@@ -122,6 +113,23 @@ class DosFileSystem {
   // error: got tells how many bytes came.
   virtual int ReadAt(int handle, int64_t position, uint8_t* buffer, uint32_t count,
                      uint32_t& got) = 0;
+  // Reads as ReadAt does. Bytes at a position that the host's read-ahead
+  // window holds are copied here, inline, with no call into the host: every
+  // record of a scan passes this way.
+  int Read(int handle, int64_t position, uint8_t* buffer, uint32_t count, uint32_t& got) {
+    const auto slot = static_cast<size_t>(handle - kFirstDosHandle);
+    if (slot < held_.size() && position >= 0) {
+      HeldBytes& held = held_[slot];
+      const auto offset = static_cast<uint64_t>(position - held.Start);
+      if (offset < held.Length && count <= held.Length - offset && count > 0) [[likely]] {
+        std::memcpy(buffer, held.Bytes + offset, count);
+        got = count;
+        held.Pointer = position + count;
+        return 0;
+      }
+    }
+    return ReadAt(handle, position, buffer, count, got);
+  }
 
   // The separator of the PATH variable's entries (';' on DOS).
   virtual char PathSeparator() const { return ';'; }
@@ -132,8 +140,20 @@ class DosFileSystem {
   // For the line on standard error: where a DOS path leads in the host's
   // terms and, when it leads nowhere, what setting would find it.
   virtual std::string HostTerms(std::string_view dos_path) { return std::string(dos_path); }
+  // The same for a path that another file named: the setting is also looked
+  // for from that file's folder (near_dos_path) upwards.
+  virtual std::string HostTermsNear(std::string_view dos_path, std::string_view near_dos_path) {
+    (void)near_dos_path;
+    return HostTerms(dos_path);
+  }
   // The host's own words for a result code of these calls.
   virtual std::string ResultText(int result) { return "DOS result " + std::to_string(result); }
+  // The same for a call on dos_path, in the host's terms where the code
+  // stands for more than one thing (261 for a directory).
+  virtual std::string ResultTextAt(int result, std::string_view dos_path) {
+    (void)dos_path;
+    return ResultText(result);
+  }
 
   // The text file channel: created anew in place of an existing file of the
   // same DOS name. These throw RuntimeFailure; a failed write or close drops
@@ -149,6 +169,24 @@ class DosFileSystem {
     } catch (const RuntimeFailure&) {
     }
   }
+
+ protected:
+  // What a host's read-ahead window holds for an open handle, for Read to
+  // serve without a call into the host: Length bytes of the file from Start,
+  // at Bytes; and the handle's file pointer, which Read moves. A host without
+  // windows leaves them empty; one with them keeps them true at each open,
+  // refill and close, and keeps its file pointer here.
+  struct HeldBytes {
+    const uint8_t* Bytes = nullptr;
+    int64_t Start = 0;
+    uint32_t Length = 0;
+    int64_t Pointer = 0;
+  };
+  // handle is one of the host's: kFirstDosHandle up to kMaxDosHandles of them.
+  HeldBytes& Held(int handle) { return held_[static_cast<size_t>(handle - kFirstDosHandle)]; }
+
+ private:
+  std::array<HeldBytes, kMaxDosHandles> held_{};
 };
 
 // The operating system's memory allocator, in 16-byte paragraphs.
@@ -165,6 +203,9 @@ class MemoryAllocator {
   // not cleared.
   virtual uint8_t* AllocateWorkspace(size_t bytes) { return new (std::nothrow) uint8_t[bytes]; }
   virtual void FreeWorkspace(uint8_t* block) { delete[] block; }
+  // The limit the host sets on the program's memory, in words for standard
+  // error ("the memory limit (ulimit -v) is 3,000 KiB"); "" when there is none.
+  virtual std::string MemoryLimitText() { return ""; }
 };
 
 // The console and run-time services. The console calls keep the Screen (the
@@ -215,20 +256,39 @@ class Platform : public MemoryAllocator {
   virtual int32_t ResizeFarPool(int32_t delta_bytes) = 0;
 
   virtual int16_t DosVersion() { return kReportedDosVersion; }
-  virtual DosFileSystem& Files() = 0;
+  // The host's files, after what the platform must do first (act on a
+  // signal that came, show a screen that changed). Every record's read comes
+  // here, so when a host has said where its files are and neither a signal
+  // nor a change is up, that is all: two flags read inline.
+  DosFileSystem& Files() {
+    if (ready_files_ != nullptr && !screen_changed_ && !signal_flag::Up()) [[likely]]
+      return *ready_files_;
+    return CheckedFiles();
+  }
 
   // A failure before the trap is armed: one line on standard error.
   virtual void ReportUntrappedFailure(const RuntimeFailure& failure) = 0;
   // One line on standard error, after the screen has been restored.
   virtual void WriteErrorLine(std::string_view line) = 0;
+  // What interrupted the run, in the host's words ("signal 15", "Ctrl-C").
+  virtual std::string InterruptName(int signal_number) {
+    return "signal " + std::to_string(signal_number);
+  }
   // Text for standard output in place of the screen (the usage, the
   // version): a run that writes it shows no screen.
   virtual void WriteInformation(std::string_view text) = 0;
 
-  [[noreturn]] void EndRun(int exit_status) { throw RunEnded{exit_status}; }
-
  protected:
+  // Files() when the inline test does not suffice: the host's checks, then
+  // its files.
+  virtual DosFileSystem& CheckedFiles() = 0;
+
   Screen screen_;
+  // Set by a host whose Files() needs nothing first but the signal flag and
+  // screen_changed_; nullptr sends every call to CheckedFiles.
+  DosFileSystem* ready_files_ = nullptr;
+  // The screen may have changed since CheckedFiles last showed it.
+  bool screen_changed_ = false;
 };
 
 }  // namespace vacant

@@ -33,8 +33,8 @@ std::string NumberText(int32_t value) {
 
 void FullErrorScreen(RunState& s, int failure_number) {
   s.Ending = true;
-  Blank(s, 20, 23);
-  s.Host.MoveCursor(20, 0);
+  Blank(s, screen_row::kFailureMessage, screen_row::kTerminate);
+  s.Host.MoveCursor(screen_row::kFailureMessage, 0);
   Tone(s, 660);
   Tone(s, 550);
   s.SavedFailureNumber = static_cast<int16_t>(failure_number);
@@ -46,11 +46,12 @@ void FullErrorScreen(RunState& s, int failure_number) {
   if (s.SavedFailureNumber > 69) DeviceErrorScreen(s);
   s.Host.DiscardFiles();
   if (s.SavedFailureNumber != 0)
-    ShowOnRow(s, 21, " ++ TRACEBACK:" + NumberText(s.SavedFailureNumber));
-  Blank(s, 22, 23);
-  ShowOnRow(s, 22, ">>PLEASE WRITE DOWN THE ERROR INFORMATION<<");
+    ShowOnRow(s, screen_row::kTraceback, " ++ TRACEBACK:" + NumberText(s.SavedFailureNumber));
+  Blank(s, screen_row::kErrorLine, screen_row::kTerminate);
+  ShowOnRow(s, screen_row::kErrorLine, ">>PLEASE WRITE DOWN THE ERROR INFORMATION<<");
   s.Host.DiscardFiles();
-  ShowOnRow(s, 23, " Program will terminate in 15 seconds - or strike any key ");
+  ShowOnRow(s, screen_row::kTerminate,
+            " Program will terminate in 15 seconds - or strike any key ");
   Wait(s, 15);
   CommonExit(s, s.SavedFailureNumber != 0 ? status::kTrapped : status::kNotLocated);
 }
@@ -65,13 +66,14 @@ void DeviceErrorScreen(RunState& s) {
   } else if (number == failure::kDiskMediaError) {
     s.MessageLine = "FAULTY FLOPPY DISK - PLEASE USE ANOTHER";
   }
-  Blank(s, 22, 23);
-  s.Host.MoveCursor(22, 0);
+  Blank(s, screen_row::kErrorLine, screen_row::kTerminate);
+  s.Host.MoveCursor(screen_row::kErrorLine, 0);
   ShowCentred(s);
   if (number >= failure::kPermissionDenied && number <= failure::kDiskMediaError) {
-    s.Host.SetColours(7, 0);
+    s.Host.SetColours(screen_colour::kNormal, screen_colour::kBackground);
     s.Host.DiscardFiles();
-    ShowOnRow(s, 23, "Program will terminate in 15 seconds - or strike any key");
+    ShowOnRow(s, screen_row::kTerminate,
+              "Program will terminate in 15 seconds - or strike any key");
     Wait(s, 15);
   }
   CommonExit(s, status::kTrapped);
@@ -82,8 +84,9 @@ void ECodeErrorScreen(RunState& s, int16_t ECode) {
   if (s.HostReason.empty())
     s.HostReason = "ECode error" + NumberText(ECode) + " at element" + NumberText(s.Element) +
                    " (" + s.FailureMessage + ")";
-  Blank(s, 21, 23);
-  ShowOnRow(s, 22, "ECode error:" + NumberText(ECode) + ", Element:" + NumberText(s.Element));
+  Blank(s, screen_row::kTraceback, screen_row::kTerminate);
+  ShowOnRow(s, screen_row::kErrorLine,
+            "ECode error:" + NumberText(ECode) + ", Element:" + NumberText(s.Element));
   CommonExit(s, status::kFileOrStore);
 }
 
@@ -105,13 +108,13 @@ void CommonExit(RunState& s, int exit_status) {
   if (s.StoreNumber > 0) {
     int32_t size = 0;
     int16_t ECode = 0;
-    s.Store.StoreControl(3, s.StoreNumber, size, 0, ECode);
+    s.Store.StoreControl(store_action::kRelease, s.StoreNumber, size, 0, ECode);
   }
   CloseDataHandles(s);
-  s.Host.MoveCursor(23, 79);
-  s.Host.SetColours(7, 0);
+  s.Host.MoveCursor(screen_row::kExit, screen_row::kExitColumn);
+  s.Host.SetColours(screen_colour::kNormal, screen_colour::kBackground);
   s.Host.WriteLine("");
-  s.Host.EndRun(exit_status);
+  throw RunEnded{exit_status};
 }
 
 }  // namespace vacant

@@ -18,7 +18,7 @@ namespace vacant {
 // when the caller has not said more, names the ECode and the stage.
 [[noreturn]] void ECodeErrorScreen(RunState& s, int16_t ECode);
 // Closes the output file (discarding one that is not complete), releases the
-// store, closes the database and ends the run with exit_status.
+// store, closes the database and ends the run with exit_status (RunEnded).
 [[noreturn]] void CommonExit(RunState& s, int exit_status);
 
 // Closes ALLFILES.DAT and FILEAREA.DAT where open, ignoring the outcome.

@@ -9,6 +9,7 @@
 
 #include "farstore/store.h"
 #include "platform/platform.h"
+#include "run/run_end.h"
 
 namespace vacant {
 
@@ -28,6 +29,7 @@ struct RunState {
   bool PathOption = false;
   bool AutoOption = false;
   std::string OutputName;
+  bool OutputInPlace = false;  // its close put the new output file in place
   int16_t DosVersion = 0;
   int16_t OpenMode = 0;
   std::string FailureMessage;
@@ -52,8 +54,9 @@ struct RunState {
   std::string RecordBuffer;
   // The header's unsigned 16-bit record length, kept whole.
   uint16_t RecordLength = 0;
-  // 32-bit, so that a database of more than 32,767 records reads to its end.
-  int32_t RecordNumber = 0;
+  // 64-bit, so that a database of more than 2,147,483,647 records reads to
+  // its end.
+  int64_t RecordNumber = 0;
   int16_t DatabaseHandle = 0;
   int16_t AreaHandle = 0;
   std::string FileName;

@@ -73,7 +73,7 @@ void BlankRows(RunState& s) {
 }
 
 void DrawTitleFrame(RunState& s) {
-  RequestColour(s, 7);
+  RequestColour(s, screen_colour::kNormal);
   s.Host.ClearScreen();
   s.Host.MoveCursor(1, 1);
   s.Host.WriteText(FrameRow(kTopLeft, kTopRight));
@@ -124,7 +124,7 @@ void ShowOnRow(RunState& s, int row, std::string_view text) {
 
 void RequestColour(RunState& s, int16_t colour) {
   s.Foreground = colour;
-  s.Background = 0;
+  s.Background = screen_colour::kBackground;
   SelectColour(s);
 }
 

@@ -9,6 +9,40 @@
 
 namespace vacant {
 
+// The colours the stages ask for, always on background 0.
+namespace screen_colour {
+constexpr int16_t kNormal = 7;   // light grey: the frame, the hints, the error screens
+constexpr int16_t kActive = 15;  // bright white: the board's name, a stage under way
+constexpr int16_t kDone = 11;    // light cyan: a stage finished
+constexpr int16_t kBackground = 0;
+}  // namespace screen_colour
+
+// The rows (and the columns of the lines not centred) the stages write on.
+namespace screen_row {
+constexpr int kBoardName = 7;
+constexpr int kReading = 9;
+constexpr int kDatabaseFault = 10;  // ALLFILES.DAT not located, or its record length invalid
+constexpr int kSorting = 11;
+constexpr int kWriting = 13;
+constexpr int kUnsafeEntries = 15;
+constexpr int kStoreFull = 16;
+constexpr int kComplete = 18;
+constexpr int kPathHint = 20;
+constexpr int kAutoHint = 22;
+constexpr int kDosVersion = 24;
+constexpr int kDosVersionColumn = 28;
+// The error screens keep to rows 20 to 23.
+constexpr int kFailureMessage = 20;
+constexpr int kTraceback = 21;
+constexpr int kErrorLine = 22;  // the ECode line, the plea to write it down, a device text
+constexpr int kTerminate = 23;  // "Program will terminate in 15 seconds"
+constexpr int kSetmem = 22;     // "Unable to use Setmem", before the frame is drawn
+constexpr int kSetmemColumn = 30;
+// Where the common exit leaves the cursor: the frame's last inner row, at its right edge.
+constexpr int kExit = 23;
+constexpr int kExitColumn = 79;
+}  // namespace screen_row
+
 // Asks the display what it is; only DisplayFlags decides anything.
 void ProbeDisplay(RunState& s, int16_t& Mode, int16_t& Columns, int16_t& Rows, int16_t& VideoMemory,
                   uint16_t& DisplayFlags);

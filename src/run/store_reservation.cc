@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "run/error_screens.h"
+#include "run/screen_display.h"
 
 namespace vacant {
 
@@ -25,7 +26,7 @@ void ReserveRecordStore(RunState& s) {
   const int32_t amount = pool - kKeptBytes;
   const int32_t rest = s.Host.ResizeFarPool(-(amount + 16));
   if (rest != pool - amount - 16) {
-    s.Host.MoveCursor(22, 30);
+    s.Host.MoveCursor(screen_row::kSetmem, screen_row::kSetmemColumn);
     s.Host.WriteLine("Unable to use Setmem");
     s.HostReason = "the far-memory pool could not be resized (Unable to use Setmem)";
     CommonExit(s, status::kBeforeTrap);
@@ -40,6 +41,9 @@ void ReserveRecordStore(RunState& s) {
   if (ECode > 0) {
     s.HostReason = "the record store of" + NumberText(limit) + " entries in" + NumberText(amount) +
                    " bytes could not be reserved (ECode" + NumberText(ECode) + ")";
+    // Where the host caps the program's memory, that cap is the likely cause.
+    if (const std::string cap = s.Host.MemoryLimitText(); !cap.empty())
+      s.HostReason += "; " + cap + ": raise it";
     ECodeErrorScreen(s, ECode);
   }
 }

@@ -14,11 +14,18 @@ uint8_t* Bytes(std::string& buffer) { return reinterpret_cast<uint8_t*>(buffer.d
 
 // ECode > 0 after a file routine ends the run on its screen; standard error
 // names the operation, the file in host terms and the host's error.
-void Check(RunState& s, int16_t ECode, std::string_view operation, const std::string& path) {
-  if (ECode <= 0) return;
+[[noreturn]] __attribute__((noinline)) void Fail(RunState& s, int16_t ECode,
+                                                 std::string_view operation,
+                                                 const std::string& path) {
   s.HostReason = std::string(operation) + " " + s.Host.Files().HostTerms(path) + ": ECode" +
-                 NumberText(ECode) + ", " + s.Host.Files().ResultText(ECode);
+                 NumberText(ECode) + ", " + s.Host.Files().ResultTextAt(ECode, path);
   ECodeErrorScreen(s, ECode);
+}
+
+// Called after every read: the test inline, the failure apart.
+inline void Check(RunState& s, int16_t ECode, std::string_view operation, const std::string& path) {
+  if (ECode > 0) [[unlikely]]
+    Fail(s, ECode, operation, path);
 }
 
 void OpenData(RunState& s, const std::string& path, int16_t& handle) {
@@ -54,22 +61,6 @@ uint16_t ReadBlock(RunState& s, int16_t handle, const std::string& path, int64_t
 
 }  // namespace
 
-TextField ReadTextField(const std::string& RecordBuffer, size_t Position, size_t Maximum) {
-  TextField field;
-  if (Position >= RecordBuffer.size()) return field;
-  field.LengthByte = static_cast<uint8_t>(RecordBuffer[Position]);
-  if (field.LengthByte >= 1 && field.LengthByte <= Maximum &&
-      Position + 1 + field.LengthByte <= RecordBuffer.size())
-    field.Text = std::string_view(RecordBuffer).substr(Position + 1, field.LengthByte);
-  return field;
-}
-
-int32_t ReadWordField(const std::string& RecordBuffer, size_t Position) {
-  if (Position + 2 > RecordBuffer.size()) return 0;
-  return static_cast<uint8_t>(RecordBuffer[Position]) |
-         (static_cast<uint8_t>(RecordBuffer[Position + 1]) << 8);
-}
-
 void ReadConfiguration(RunState& s) {
   s.FailureMessage = "ERROR reading MAKEWILD.DAT";
   s.RecordBuffer.assign(layout::kMakewildBlock, ' ');
@@ -79,8 +70,8 @@ void ReadConfiguration(RunState& s) {
   if (got >= layout::kMakewildBlock) {
     s.BoardName.assign(
         ReadTextField(s.RecordBuffer, layout::kBoardNameAt, layout::kBoardNameMax).Text);
-    RequestColour(s, 15);
-    ShowOnRow(s, 7, s.BoardName);
+    RequestColour(s, screen_colour::kActive);
+    ShowOnRow(s, screen_row::kBoardName, s.BoardName);
     TextField directory =
         ReadTextField(s.RecordBuffer, layout::kDatabaseDirAt, layout::kDatabaseDirMax);
     if (directory.LengthByte >= 1) s.AllfilesPath = std::string(directory.Text) + "ALLFILES.DAT";
@@ -96,11 +87,11 @@ void OpenFileDatabase(RunState& s) {
   CountFiles(s.Host, s.AllfilesPath + '\0', count);
   if (count == 0) {
     s.HostReason = s.AllfilesPath.empty()
-                       ? "MAKEWILD.DAT names no database directory (" +
-                             s.Host.Files().HostTerms(s.MakewildPath) + ")"
+                       ? "MAKEWILD.DAT names no database directory: " +
+                             s.Host.Files().HostTerms(s.MakewildPath)
                        : "cannot locate the ALLFILES.DAT that MAKEWILD.DAT names: " +
-                             s.Host.Files().HostTerms(s.AllfilesPath);
-    ShowOnRow(s, 10, "UNABLE TO LOCATE " + s.AllfilesPath);
+                             s.Host.Files().HostTermsNear(s.AllfilesPath, s.MakewildPath);
+    ShowOnRow(s, screen_row::kDatabaseFault, "UNABLE TO LOCATE " + s.AllfilesPath);
     CommonExit(s, status::kNotLocated);
   }
   OpenData(s, s.AllfilesPath, s.DatabaseHandle);
@@ -116,21 +107,17 @@ void OpenFileDatabase(RunState& s) {
                    (got < layout::kRecordLengthAt + 2
                         ? std::string(" is cut short")
                         : " gives a record length of" + NumberText(s.RecordLength));
-    ShowOnRow(s, 10, "INVALID RECORD LENGTH IN " + s.AllfilesPath);
+    // With no length read, the screen says what is wrong instead.
+    ShowOnRow(
+        s, screen_row::kDatabaseFault,
+        (got < layout::kRecordLengthAt + 2 ? "HEADER CUT SHORT IN " : "INVALID RECORD LENGTH IN ") +
+            s.AllfilesPath);
     CommonExit(s, status::kFileOrStore);
   }
   s.RecordBuffer.assign(s.RecordLength, ' ');
 }
 
-RecordResult ReadFileRecord(RunState& s) {
-  const int64_t position = static_cast<int64_t>(s.RecordNumber) * s.RecordLength;
-  uint16_t got = ReadBlock(s, s.DatabaseHandle, s.AllfilesPath, position, s.RecordBuffer,
-                           s.RecordLength, false);
-  if (got < s.RecordLength) return RecordResult::EndOfFile;
-  const uint8_t* b = Bytes(s.RecordBuffer) + layout::kStatusAt;
-  const uint32_t status = b[0] | (b[1] << 8) | (b[2] << 16) | (static_cast<uint32_t>(b[3]) << 24);
-  return status != 0 ? RecordResult::PassedOver : RecordResult::Live;
-}
+void FailedRecordRead(RunState& s, int16_t ECode) { Fail(s, ECode, "reading", s.AllfilesPath); }
 
 bool ParseFileRecord(RunState& s) {
   TextField name = ReadTextField(s.RecordBuffer, layout::kFileNameAt, layout::kFileNameMax);
@@ -158,7 +145,8 @@ void LookUpAreaDirectory(RunState& s) {
   if (area < 1 || area > layout::kHighestArea) return;
   if (s.AreaHandle == 0) OpenData(s, s.FileareaPath, s.AreaHandle);
   std::string& buffer = s.AreaBuffer;
-  buffer.assign(layout::kAreaRecord, ' ');
+  // Blanks once: a whole read fills every byte, and a short one is not used.
+  if (buffer.size() != layout::kAreaRecord) buffer.assign(layout::kAreaRecord, ' ');
   const int64_t position = static_cast<int64_t>(area - 1) * layout::kAreaRecord;
   uint16_t got =
       ReadBlock(s, s.AreaHandle, s.FileareaPath, position, buffer, layout::kAreaRecord, true);

@@ -8,7 +8,9 @@
 #include <string>
 #include <string_view>
 
+#include "dosfile/dos_file.h"
 #include "run/run_state.h"
+#include "wildcat/layout.h"
 
 namespace vacant {
 
@@ -18,9 +20,22 @@ struct TextField {
   std::string_view Text;
   uint8_t LengthByte = 0;
 };
-TextField ReadTextField(const std::string& RecordBuffer, size_t Position, size_t Maximum);
+// Every record's fields are read here: inline, and on the bytes where they lie.
+inline TextField ReadTextField(std::string_view RecordBuffer, size_t Position, size_t Maximum) {
+  TextField field;
+  if (Position >= RecordBuffer.size()) return field;
+  field.LengthByte = static_cast<uint8_t>(RecordBuffer[Position]);
+  if (field.LengthByte >= 1 && field.LengthByte <= Maximum &&
+      Position + 1 + field.LengthByte <= RecordBuffer.size())
+    field.Text = RecordBuffer.substr(Position + 1, field.LengthByte);
+  return field;
+}
 // Two bytes of RecordBuffer as an unsigned little-endian number.
-int32_t ReadWordField(const std::string& RecordBuffer, size_t Position);
+inline int32_t ReadWordField(std::string_view RecordBuffer, size_t Position) {
+  if (Position + 2 > RecordBuffer.size()) return 0;
+  return static_cast<uint8_t>(RecordBuffer[Position]) |
+         (static_cast<uint8_t>(RecordBuffer[Position + 1]) << 8);
+}
 
 // Reads MAKEWILD.DAT: BoardName (shown on row 7) and AllfilesPath.
 void ReadConfiguration(RunState& s);
@@ -28,9 +43,25 @@ void ReadConfiguration(RunState& s);
 // file is not there or its record length cannot hold a record's fields.
 void OpenFileDatabase(RunState& s);
 
+// A failed read of a record: the ECode error screen, naming ALLFILES.DAT.
+[[noreturn]] void FailedRecordRead(RunState& s, int16_t ECode);
+
 enum class RecordResult { EndOfFile, PassedOver, Live };
-// Reads record RecordNumber into RecordBuffer.
-RecordResult ReadFileRecord(RunState& s);
+// Reads record RecordNumber into RecordBuffer. Inline, as the scan's every
+// record passes: nothing but the read stands between it and the host's window.
+inline RecordResult ReadFileRecord(RunState& s) {
+  const int64_t position = s.RecordNumber * s.RecordLength;
+  uint8_t* const bytes = reinterpret_cast<uint8_t*>(s.RecordBuffer.data());
+  uint16_t got = s.RecordLength;
+  int16_t ECode = 0;
+  BlockIO(s.Host, s.DatabaseHandle, dos_action::kRead, position, bytes, got, ECode);
+  if (ECode > 0) [[unlikely]]
+    FailedRecordRead(s, ECode);
+  if (got < s.RecordLength) return RecordResult::EndOfFile;
+  const uint8_t* b = bytes + layout::kStatusAt;
+  const uint32_t status = b[0] | (b[1] << 8) | (b[2] << 16) | (static_cast<uint32_t>(b[3]) << 24);
+  return status != 0 ? RecordResult::PassedOver : RecordResult::Live;
+}
 // Sets FileName, AreaText, AreaNumber and Description; false when the record
 // holds no file.
 bool ParseFileRecord(RunState& s);

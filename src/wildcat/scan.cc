@@ -23,47 +23,69 @@ constexpr unsigned char Upper(unsigned char byte) {
 
 // Horspool's shift for each byte that ends a window of the text: how far the
 // words may move on so that this byte, upper-cased, meets its last
-// occurrence among their first 14 characters.
+// occurrence among their first 14 characters; 0 for their last character,
+// the only byte that can end a match.
 constexpr std::array<uint8_t, 256> ShiftTable() {
   std::array<uint8_t, 256> shift{};
   constexpr size_t kLength = kDroppedCarrier.size();
   for (int byte = 0; byte < 256; ++byte) {
+    const unsigned char upper = Upper(static_cast<unsigned char>(byte));
     shift[byte] = static_cast<uint8_t>(kLength);
     for (size_t k = 0; k + 1 < kLength; ++k)
-      if (Upper(static_cast<unsigned char>(byte)) == static_cast<unsigned char>(kDroppedCarrier[k]))
+      if (upper == static_cast<unsigned char>(kDroppedCarrier[k]))
         shift[byte] = static_cast<uint8_t>(kLength - 1 - k);
+    if (upper == static_cast<unsigned char>(kDroppedCarrier.back())) shift[byte] = 0;
   }
   return shift;
 }
 
-}  // namespace
+// How far the words move on from a window whose last byte is their own.
+constexpr size_t LastCharacterShift() {
+  constexpr size_t kLength = kDroppedCarrier.size();
+  size_t shift = kLength;
+  for (size_t k = 0; k + 1 < kLength; ++k)
+    if (kDroppedCarrier[k] == kDroppedCarrier.back()) shift = kLength - 1 - k;
+  return shift;
+}
 
 // Every description in the database passes here, so the search skips ahead
-// (Horspool) instead of trying each position.
-bool ContainsDroppedCarrier(std::string_view text) {
+// (Horspool) instead of trying each position, and compares a window only
+// when its last byte is the words' own.
+[[gnu::always_inline]] inline bool FindDroppedCarrier(std::string_view text) {
   static constexpr std::array<uint8_t, 256> kShift = ShiftTable();
   constexpr size_t kLength = kDroppedCarrier.size();
-  for (size_t at = 0; at + kLength <= text.size();
-       at += kShift[static_cast<unsigned char>(text[at + kLength - 1])]) {
-    size_t k = kLength;
-    while (k > 0 && Upper(static_cast<unsigned char>(text[at + k - 1])) ==
-                        static_cast<unsigned char>(kDroppedCarrier[k - 1]))
+  if (text.size() < kLength) return false;
+  const size_t last = text.size() - kLength;
+  const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
+  size_t at = 0;
+  while (true) {
+    for (uint8_t shift; (shift = kShift[bytes[at + kLength - 1]]) != 0;) {
+      at += shift;
+      if (at > last) return false;
+    }
+    size_t k = kLength - 1;
+    while (k > 0 && Upper(bytes[at + k - 1]) == static_cast<unsigned char>(kDroppedCarrier[k - 1]))
       --k;
     if (k == 0) return true;
+    at += LastCharacterShift();
+    if (at > last) return false;
   }
-  return false;
 }
+
+}  // namespace
+
+bool ContainsDroppedCarrier(std::string_view text) { return FindDroppedCarrier(text); }
 
 namespace {
 
 // Most records name a file and describe it: such a record is passed over on
 // its own bytes, before the full parse, which would only find it described.
 bool PlainlyDescribed(const std::string& record) {
-  if (ReadTextField(record, layout::kFileNameAt, layout::kFileNameMax).LengthByte == 0) return true;
+  if (record.size() <= layout::kFileNameAt || record[layout::kFileNameAt] == 0) return true;
   const std::string_view description =
       ReadTextField(record, layout::kDescriptionAt, layout::kDescriptionMax).Text;
   return description.find_first_not_of(' ') != std::string_view::npos &&
-         !ContainsDroppedCarrier(description);
+         !FindDroppedCarrier(description);
 }
 
 }  // namespace
@@ -71,7 +93,7 @@ bool PlainlyDescribed(const std::string& record) {
 void StoreEntry(RunState& s) {
   int16_t ECode = 0;
   s.Store.StorePut(1, s.Element, s.FileEntry, ECode);
-  if (ECode == kStoreTextFull) {
+  if (ECode == store_ecode::kNoRoom) {
     // The text filled before the element limit: what is stored is listed.
     s.StoreFull = true;
     s.AnyStored = s.EntryCount > 0;

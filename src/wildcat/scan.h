@@ -6,9 +6,6 @@
 
 namespace vacant {
 
-// The store's ECode for text that does not fit even after compaction.
-constexpr int16_t kStoreTextFull = 10;
-
 // Reads from record 1 to the end of the file. Stores until Element reaches
 // StoreCapacity or the store's text is full (StoreFull is then set), then
 // only counts the selected records in NotStored. Leaves AnyStored,

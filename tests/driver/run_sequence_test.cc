@@ -22,7 +22,7 @@ TEST(RunSequence, PlainRunDrawsTheStatusScreenAndWritesTheReport) {
   FakeBoard board = DescribedBoard();
   EXPECT_EQ(board.Run(), status::kComplete);
   EXPECT_EQ(board.Row(1), "\xC9" + std::string(77, '\xCD') + "\xBB ");
-  EXPECT_EQ(board.RowText(2), "VACANT, version 1.10, for Wildcat 3.x BBS data files");
+  EXPECT_EQ(board.RowText(2), "VACANT, version " VACANT_VERSION ", for Wildcat 3.x BBS data files");
   EXPECT_EQ(board.Row(5).substr(0, 79), "\xCC" + std::string(77, '\xCD') + "\xB9");
   EXPECT_EQ(board.RowText(7), "Test Board");
   EXPECT_EQ(board.RowText(9), "Reading File Data");

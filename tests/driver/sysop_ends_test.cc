@@ -14,6 +14,7 @@
 
 #include "driver/run_sequence.h"
 #include "fake_board.h"
+#include "test_support.h"
 
 namespace vacant::testing {
 namespace {
@@ -97,9 +98,15 @@ TEST(SysopEnds, EachEndHasItsScreenStatusAndStandardErrorLine) {
       {"out of memory before the trap", "",
        [](FakeBoard& b) { FailAt(b, "ProbeDisplay", [] { throw std::bad_alloc(); }); },
        status::kTrapped, 21, "++ TRACEBACK: 7", "out of memory (failure 7)\n", "<missing>"},
-      {"any other exception is failure 7", "",
+      // Failure 7 is out of memory: any other exception is the internal error, 51.
+      {"any other exception is failure 51", "",
        [](FakeBoard& b) { FailAt(b, "DateText", [] { throw std::length_error("too long"); }); },
-       status::kTrapped, 21, "++ TRACEBACK: 7", ": too long (failure 7)\n", "<missing>"},
+       status::kTrapped, 21, "++ TRACEBACK: 51", ": too long (failure 51)\n", "<missing>"},
+      {"an exception of no standard kind is failure 51", "",
+       [](FakeBoard& b) { FailAt(b, "FileWriteLine", [] { throw 42; }); }, status::kTrapped, 21,
+       "++ TRACEBACK: 51",
+       "vacant: ERROR -- writing: VACANT.RPT: an exception of no known kind (failure 51)\n",
+       "<missing>"},
       {"signal while writing keeps the old report", "",
        [](FakeBoard& b) {
          FailAt(b, "FileWriteLine", [] { throw RunInterrupted{15}; });
@@ -172,12 +179,13 @@ struct InformationCase {
 };
 
 TEST(SysopEnds, HelpAndVersionTouchNoFileAndShowNoScreen) {
+  const char* version_line = "VACANT " VACANT_VERSION ", for Wildcat 3.x BBS data files";
   const InformationCase cases[] = {
       {"--help", "Usage: vacant [/PATH] [/AUTO]"},
-      {"-H", "VACANT_DRIVE_C=/home/bbs/dosc"},
+      {"-H", "VACANT_DRIVE_<letter>="},
       {"/?", "Exit status: 0 complete"},
-      {"--VERSION", "VACANT 1.10"},
-      {"-v", "VACANT 1.10"},
+      {"--VERSION", version_line},
+      {"-v", version_line},
   };
   for (const InformationCase& c : cases) {
     FakeBoard board;
@@ -185,6 +193,9 @@ TEST(SysopEnds, HelpAndVersionTouchNoFileAndShowNoScreen) {
     board.Host.Memory().Calls.clear();
     EXPECT_EQ(board.Run(c.command_line), status::kComplete) << c.command_line;
     EXPECT_NE(board.Host.Stdout.find(c.part), std::string::npos) << c.command_line;
+    // Read on an 80-column terminal without a line wrapped.
+    for (const std::string& line : SplitLines(board.Host.Stdout))
+      EXPECT_LE(line.size(), 79u) << line;
     EXPECT_TRUE(board.Host.Memory().Calls.empty()) << c.command_line;
     EXPECT_EQ(board.Output("VACANT.RPT"), "<missing>") << c.command_line;
     EXPECT_EQ(board.Host.Display().RowBytes(1), std::string(80, ' ')) << c.command_line;

@@ -13,6 +13,7 @@
 
 #include "platform/platform.h"
 #include "posix_support.h"
+#include "run/run_end.h"
 #include "wildcat/board_writer.h"
 
 namespace {
@@ -237,7 +238,7 @@ TEST(BadInputEndToEnd, DamagedBoardsEndWithTheirStatusAndScreen) {
   const std::string invalid = "INVALID RECORD LENGTH IN $ALLFILES.DAT";
   const Case cases[] = {
       Ends("ALLFILES.DAT header of 10 bytes", Truncated("ALLFILES.DAT", 10), nullptr,
-           status::kFileOrStore, 10, invalid),
+           status::kFileOrStore, 10, "HEADER CUT SHORT IN $ALLFILES.DAT"),
       Ends("record length 144", RecordLength(144), nullptr, status::kFileOrStore, 10, invalid),
       Lists("record length 65535, the header alone",
             Replaced("ALLFILES.DAT", vacant::AllfilesBytes(65535, {})), none_found),

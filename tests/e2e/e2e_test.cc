@@ -75,8 +75,8 @@ TEST(EndToEnd, EmptyDirectoryEndsOnTheFullErrorScreenWithStatus2) {
   EXPECT_EQ(rows[24], FrameBottom());
   EXPECT_EQ(run.Stderr,
             "vacant: MAKEWILD.DAT is neither in the current directory nor in a PATH "
-            "directory (MAKEWILD.DAT: No such file or directory at " +
-                fs::canonical(dir.Path()).string() + "/MAKEWILD.DAT (C: is /))\n");
+            "directory; MAKEWILD.DAT: No such file or directory at " +
+                fs::canonical(dir.Path()).string() + "/MAKEWILD.DAT (C: is /)\n");
 }
 
 // vacant-mkboard DIR makes DIR a DOS C: drive with the board in C:\WC30, as
@@ -129,6 +129,171 @@ TEST(EndToEnd, SampleBoardGivesTheExpectedFilesAndLeavesTheDataAlone) {
                                              "allfiles.dat", "filearea.dat", "files"}));
 }
 
+// DIR is often a sysop's real DOSBox drive: a board's data file there, in
+// any case of its name, stops the tool before it writes anything.
+TEST(EndToEnd, BoardToolWritesOverNoBoardUnlessForced) {
+  TempDir dir("vacant-e2e");
+  ASSERT_FALSE(dir.Path().empty());
+  ASSERT_EQ(RunProgram({VACANT_MKBOARD, "sample"}, dir.Path(), kRunLimit).Status, 0);
+  const std::string sample = dir.Path() + "/sample/wc30/";
+  const struct {
+    const char* real;     // the board's own file
+    const char* written;  // the sample's file that --force writes into it
+  } cases[] = {{"MAKEWILD.DAT", "MAKEWILD.DAT"},
+               {"makewild.dat", "MAKEWILD.DAT"},
+               {"ALLFILES.DAT", "allfiles.dat"},
+               {"FileArea.Dat", "filearea.dat"}};
+  for (const auto& c : cases) {
+    const std::string drive = dir.Path() + "/" + c.real, board = drive + "/wc30";
+    fs::create_directories(board);
+    ASSERT_TRUE(WriteFile(board + "/" + c.real, "REAL\r\n"));
+    Outcome refused = RunProgram({VACANT_MKBOARD, c.real}, dir.Path(), kRunLimit);
+    EXPECT_EQ(refused.Status, 2) << c.real;
+    EXPECT_EQ(refused.Stdout, "") << c.real;
+    EXPECT_NE(refused.Stderr.find(board + "/" + c.real + " is there already"), std::string::npos)
+        << refused.Stderr;
+    EXPECT_EQ(std::count(refused.Stderr.begin(), refused.Stderr.end(), '\n'), 1) << c.real;
+    EXPECT_EQ(ReadFile(board + "/" + c.real), "REAL\r\n") << c.real;
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(board))
+      names.push_back(entry.path().filename().string());
+    EXPECT_EQ(names, std::vector<std::string>{c.real}) << c.real;
+
+    // Forced, the sample goes into the board's own file, with no sibling in
+    // another case for VACANT to meet first.
+    Outcome forced = RunProgram({VACANT_MKBOARD, "--force", c.real}, dir.Path(), kRunLimit);
+    EXPECT_EQ(forced.Status, 0) << forced.Stderr;
+    EXPECT_EQ(ReadFile(board + "/" + c.real), ReadFile(sample + c.written)) << c.real;
+    size_t data_files = 0;
+    for (const auto& entry : fs::directory_iterator(board))
+      data_files += entry.path().extension() == ".DAT" || entry.path().extension() == ".dat" ||
+                    entry.path().extension() == ".Dat";
+    EXPECT_EQ(data_files, 3u) << c.real;
+  }
+}
+
+// --help and --version on standard output; the run command it prints works
+// pasted into sh as it stands, whatever the folder's name.
+TEST(EndToEnd, BoardToolHelpVersionAndARunCommandThatPastes) {
+  TempDir dir("vacant-e2e");
+  ASSERT_FALSE(dir.Path().empty());
+  for (const char* option : {"--help", "--version"}) {
+    Outcome shown = RunProgram({VACANT_MKBOARD, option}, dir.Path(), kRunLimit);
+    EXPECT_EQ(shown.Status, 0) << option;
+    EXPECT_EQ(shown.Stderr, "") << option;
+    EXPECT_EQ(
+        shown.Stdout.rfind(
+            option == std::string("--help") ? "usage: vacant-mkboard " : "vacant-mkboard 1.", 0),
+        0u)
+        << shown.Stdout;
+    EXPECT_TRUE(fs::is_empty(dir.Path())) << option;
+  }
+  Outcome wrong = RunProgram({VACANT_MKBOARD, "--bogus", "x"}, dir.Path(), kRunLimit);
+  EXPECT_EQ(wrong.Status, 2);
+  EXPECT_EQ(wrong.Stdout, "");
+  EXPECT_EQ(wrong.Stderr.rfind("usage: vacant-mkboard ", 0), 0u) << wrong.Stderr;
+
+  for (const std::string folder : {"dosc", "it's dosc", "my $HOME \"dosc\""}) {
+    Outcome made = RunProgram({VACANT_MKBOARD, folder}, dir.Path(), kRunLimit);
+    ASSERT_EQ(made.Status, 0) << folder << ": " << made.Stderr;
+    const std::vector<std::string> lines = SplitLines(made.Stdout);
+    ASSERT_EQ(lines.size(), 2u) << made.Stdout;
+    const std::string vacant_dir = fs::path(VACANT_BINARY).parent_path().string();
+    // The line as a sysop pastes it, run by sh from another directory.
+    ASSERT_TRUE(WriteFile(dir.Path() + "/pasted.sh", lines[1] + "\n"));
+    const CommandResult pasted = RunCommand("cd / && PATH='" + vacant_dir + ":/usr/bin:/bin' sh '" +
+                                            dir.Path() + "/pasted.sh' > /dev/null 2>&1; echo $?");
+    EXPECT_EQ(pasted.Output, "0\n") << folder << ": " << lines[1];
+    EXPECT_TRUE(fs::is_regular_file(dir.Path() + "/" + folder + "/wc30/VACANT.RPT")) << lines[1];
+  }
+}
+
+// The hint at the end of the line on standard error, pasted into sh as it
+// stands, runs the same command again with the drive set, whatever the
+// folder's name; from the board's folder, or from a cron job's folder that
+// finds the board through PATH (the hint then starts from MAKEWILD.DAT's).
+TEST(EndToEnd, HintPastedIntoShRunsAgainAndFindsTheBoard) {
+  TempDir dir("vacant-e2e");
+  ASSERT_FALSE(dir.Path().empty());
+  const std::string root = fs::canonical(dir.Path()).string();
+  fs::create_directories(root + "/cron");
+  for (const std::string folder : {"my dosc", "it's dosc"}) {
+    ASSERT_EQ(RunProgram({VACANT_MKBOARD, folder}, root, kRunLimit).Status, 0) << folder;
+    const std::string board = root + "/" + folder + "/wc30";
+    const struct {
+      std::string cwd;
+      std::vector<std::string> environment;
+      const char* option;
+      const char* output;
+    } runs[] = {{board, {}, "/PATH", "VACANT.RPT"},
+                {root + "/cron", {"PATH=" + board}, "/AUTO", "VACANT.BAT"}};
+    for (const auto& run : runs) {
+      Outcome failed = RunProgram({VACANT_BINARY, run.option}, run.cwd, kRunLimit, run.environment);
+      EXPECT_EQ(failed.Status, 2) << failed.Stderr;
+      const size_t at = failed.Stderr.find("; run again as: ");
+      ASSERT_NE(at, std::string::npos) << folder << " from " << run.cwd << ": " << failed.Stderr;
+      const std::string line = failed.Stderr.substr(at + 16);
+      ASSERT_TRUE(WriteFile(root + "/pasted.sh", line));
+      // sh itself runs it, in the same folder with the same PATH.
+      const Outcome pasted =
+          RunProgram({"/bin/sh", root + "/pasted.sh"}, run.cwd, kRunLimit, run.environment);
+      EXPECT_EQ(pasted.Status, 0) << line << pasted.Stderr;
+      EXPECT_TRUE(fs::is_regular_file(run.cwd + "/" + run.output)) << line;
+      fs::remove(run.cwd + "/" + run.output);
+    }
+  }
+}
+
+// How deep parentheses stand inside one another in a text.
+int ParenthesesDepth(const std::string& text) {
+  int depth = 0, deepest = 0;
+  for (char c : text) {
+    if (c == '(') deepest = std::max(deepest, ++depth);
+    if (c == ')') --depth;
+  }
+  return deepest;
+}
+
+// Each end that names a host path says it in one line with no parentheses
+// inside others; a directory in place of a data file is said in the host's
+// words, not as DOS's "access denied".
+TEST(EndToEnd, ErrorLinesReadPlainlyAndADirectoryIsCalledOne) {
+  TempDir dir("vacant-e2e");
+  ASSERT_FALSE(dir.Path().empty());
+  ASSERT_EQ(RunProgram({VACANT_MKBOARD, "dosc"}, dir.Path(), kRunLimit).Status, 0);
+  const std::string drive = fs::canonical(dir.Path() + "/dosc").string(), board = drive + "/wc30";
+  fs::create_directories(dir.Path() + "/empty");
+  const struct {
+    const char* what;
+    std::string cwd;
+    std::vector<std::string> environment;
+    int status;
+    std::string end;  // how the line ends
+  } cases[] = {
+      {"no board", dir.Path() + "/empty", {}, 2, "/MAKEWILD.DAT (C: is /)\n"},
+      {"C: the host root", board, {}, 2, " " VACANT_BINARY "\n"},
+      {"C: unmapped", board, {"VACANT_DRIVE_C="}, 2, " " VACANT_BINARY "\n"},
+      {"ALLFILES.DAT a directory",
+       board,
+       {"VACANT_DRIVE_C=" + drive},
+       3,
+       "/allfiles.dat on the host): ECode 261, Is a directory\n"},
+  };
+  for (const auto& c : cases) {
+    if (std::string_view(c.what) == "ALLFILES.DAT a directory") {
+      fs::remove(board + "/allfiles.dat");
+      fs::create_directory(board + "/allfiles.dat");
+    }
+    Outcome run = RunProgram({VACANT_BINARY}, c.cwd, kRunLimit, c.environment);
+    EXPECT_EQ(run.Status, c.status) << c.what << ": " << run.Stderr;
+    EXPECT_EQ(std::count(run.Stderr.begin(), run.Stderr.end(), '\n'), 1) << run.Stderr;
+    EXPECT_LE(ParenthesesDepth(run.Stderr), 1) << c.what << ": " << run.Stderr;
+    EXPECT_TRUE(run.Stderr.size() >= c.end.size() &&
+                run.Stderr.compare(run.Stderr.size() - c.end.size(), c.end.size(), c.end) == 0)
+        << c.what << ": " << run.Stderr;
+  }
+}
+
 // The sysop's first mistakes, each told on the screen and on standard error.
 TEST(EndToEnd, UnmappedOrWrongDriveNamesTheSettingThatFindsTheBoard) {
   TempDir dir("vacant-e2e");
@@ -141,13 +306,13 @@ TEST(EndToEnd, UnmappedOrWrongDriveNamesTheSettingThatFindsTheBoard) {
   };
   const Case cases[] = {
       {{},
-       "C:\\WC30\\ALLFILES.DAT: No such file or directory (looked in /) (C: is /); "
-       "set VACANT_DRIVE_C=" +
-           drive + "\n"},
+       "C:\\WC30\\ALLFILES.DAT: No such file or directory (looked in /, C: is /); "
+       "run again as: VACANT_DRIVE_C=" +
+           drive + " " VACANT_BINARY "\n"},
       {{"VACANT_DRIVE_C="},
        "drive C: is not mapped to a host folder (VACANT_DRIVE_C is empty); "
-       "set VACANT_DRIVE_C=" +
-           drive + "\n"},
+       "run again as: VACANT_DRIVE_C=" +
+           drive + " " VACANT_BINARY "\n"},
   };
   for (const Case& c : cases) {
     Outcome run = RunProgram({VACANT_BINARY}, drive + "/wc30", kRunLimit, c.environment);

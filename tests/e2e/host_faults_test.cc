@@ -107,7 +107,7 @@ TEST(HostFaults, FullDiskIsFailure61OnTheFullErrorScreen) {
                    {22, ">>PLEASE WRITE DOWN THE ERROR INFORMATION<<"},
                    {23, " Program will terminate in 15 seconds - or strike any key "}});
   EXPECT_EQ(errors, "vacant: ERROR -- writing: VACANT.RPT: write " + report +
-                        ": No space left on device (failure 61)\n");
+                        ": No space left on device; the disk is full (failure 61)\n");
   // The link is still the link, and the device still the device.
   EXPECT_TRUE(fs::is_symlink(report));
   EXPECT_EQ(fs::read_symlink(report), "/dev/full");

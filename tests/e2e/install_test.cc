@@ -20,8 +20,10 @@ TEST(Install, InstalledProgramRunsOnTheSampleBoard) {
   const CommandResult installed =
       RunCommand("cmake --install '" VACANT_BUILD_DIR "' --prefix '" + prefix + "' 2>&1");
   ASSERT_EQ(installed.Status, 0) << installed.Output;
-  for (const char* path : {"bin/vacant", "bin/vacant-mkboard", "share/man/man1/vacant.1",
-                           "share/doc/vacant/README.md", "share/doc/vacant/LICENSE"})
+  for (const char* path : {"bin/vacant", "bin/vacant-mkboard", "share/man/man1/vacant.1.gz",
+                           "share/man/man1/vacant-mkboard.1.gz", "share/doc/vacant/README.md",
+                           "share/doc/vacant/LICENSE", "share/doc/vacant/NEWS.md",
+                           "share/doc/vacant/copyright", "share/doc/vacant/changelog.gz"})
     EXPECT_TRUE(fs::is_regular_file(prefix + "/" + path)) << path;
 
   const std::string drive = dir.Path() + "/dosc";

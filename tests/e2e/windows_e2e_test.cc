@@ -1,11 +1,13 @@
 // The Windows build (vacant.exe under Wine) beside this build, on the same
 // boards: the same files, dump and status, and the same live screen in a
 // terminal. scripts/test-windows.sh runs these with VACANT_WINDOWS_BUILD set
-// to its build directory and WINEPREFIX to its own prefix; without them they
-// skip.
+// to its build directory, VACANT_WINDOWS_PROGRAMS to a download unpacked
+// (VACANT.EXE, VACANT-MKBOARD.EXE; the build's own when unset) and WINEPREFIX
+// to that build's prefix; without them they skip.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -58,6 +60,17 @@ const std::string kWine = WineLoader();
 std::string WindowsBuild() {
   const char* dir = std::getenv("VACANT_WINDOWS_BUILD");
   return dir && std::getenv("WINEPREFIX") ? dir : "";
+}
+
+// A program as shipped: in the download unpacked, as it names it
+// (VACANT.EXE), else as the build names it (vacant.exe). The build's test
+// helpers are only in the build.
+std::string WindowsProgram(const std::string& name) {
+  const char* programs = std::getenv("VACANT_WINDOWS_PROGRAMS");
+  if (programs == nullptr || *programs == '\0') return WindowsBuild() + "/" + name + ".exe";
+  std::string shipped = name + ".EXE";
+  for (char& c : shipped) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return std::string(programs) + "/" + shipped;
 }
 
 #define REQUIRE_WINDOWS_BUILD()                                        \
@@ -123,8 +136,7 @@ std::pair<ProgramRun, ProgramRun> RunBoth(const std::string& cwd,
                                           const Environment& environment = {},
                                           const std::string& old_output = "") {
   std::pair<ProgramRun, ProgramRun> runs;
-  std::vector<std::string> posix = {VACANT_BINARY},
-                           windows = {kWine, WindowsBuild() + "/vacant.exe"};
+  std::vector<std::string> posix = {VACANT_BINARY}, windows = {kWine, WindowsProgram("vacant")};
   posix.insert(posix.end(), arguments.begin(), arguments.end());
   windows.insert(windows.end(), arguments.begin(), arguments.end());
   std::vector<std::string> windows_env = WineEnvironment();
@@ -212,7 +224,7 @@ TEST(WindowsEndToEnd, BoardToolTakesWindowsPaths) {
   ASSERT_FALSE(dir.Path().empty());
   const std::string posix = MakeBoard(dir.Path());
   ASSERT_FALSE(posix.empty());
-  const std::string tool = WindowsBuild() + "/vacant-mkboard.exe";
+  const std::string tool = WindowsProgram("vacant-mkboard");
   for (const std::string& target : {WinePath(dir.Path() + "/absolute"), std::string("relative")}) {
     Outcome made = RunProgram({kWine, tool, target}, dir.Path(), kRunLimit, WineEnvironment());
     ASSERT_EQ(made.Status, 0) << target << ": " << made.Stderr;
@@ -238,7 +250,18 @@ TEST(WindowsEndToEnd, HelpAndVersionPrintTheSameTextAndTouchNoFile) {
     EXPECT_EQ(runs.second.Result.Status, 0) << option;
     EXPECT_FALSE(std::filesystem::exists(drive + "/wc30/VACANT.RPT")) << option;
     EXPECT_NE(runs.second.Result.Stdout.find("VACANT"), std::string::npos) << option;
-    ExpectSame(runs, option);
+    if (std::string_view(option) == "--version" || std::string_view(option) == "-V") {
+      ExpectSame(runs, option);
+      continue;
+    }
+    // The usage speaks Windows: the system's drives, Ctrl-C instead of signals.
+    const std::string& help = runs.second.Result.Stdout;
+    EXPECT_EQ(runs.second.Result.Stderr, "") << option;
+    EXPECT_NE(help.find("130 Ctrl-C or\nCtrl-Break"), std::string::npos) << help;
+    EXPECT_NE(help.find("VACANT_DRIVE_C=D:\\dosc"), std::string::npos) << help;
+    EXPECT_EQ(help.find("host root"), std::string::npos) << help;
+    EXPECT_EQ(help.find("signal"), std::string::npos) << help;
+    for (const std::string& line : SplitLines(help)) EXPECT_LE(line.size(), 80u) << line;
   }
 }
 
@@ -263,13 +286,15 @@ TEST(WindowsEndToEnd, BoardFoundThroughPathAndFailuresEndTheSame) {
     // a reader. The host path tried differs: Wine's Z: drive, not C:.
     const auto runs = RunBoth(elsewhere, {}, "VACANT.RPT");
     const std::string common =
-        "vacant: MAKEWILD.DAT is neither in the current directory nor in a PATH directory "
-        "(MAKEWILD.DAT: ";
+        "vacant: MAKEWILD.DAT is neither in the current directory nor in a PATH directory; "
+        "MAKEWILD.DAT: ";
     EXPECT_EQ(runs.second.Result.Status, 2);
     EXPECT_LT(runs.second.Took, seconds(5));
-    EXPECT_NE(runs.second.Result.Stderr.find(" at " + WinePath(elsewhere) +
-                                             "\\MAKEWILD.DAT (Z: is Z:\\))"),
-              std::string::npos)
+    // The drive's own root is not named again.
+    const std::string tail = " at " + WinePath(elsewhere) + "\\MAKEWILD.DAT\n";
+    EXPECT_TRUE(runs.second.Result.Stderr.size() > tail.size() &&
+                runs.second.Result.Stderr.compare(runs.second.Result.Stderr.size() - tail.size(),
+                                                  tail.size(), tail) == 0)
         << runs.second.Result.Stderr;
     ExpectSame(runs, "no board", common.size());
   }
@@ -283,13 +308,28 @@ TEST(WindowsEndToEnd, BoardFoundThroughPathAndFailuresEndTheSame) {
         "vacant: cannot locate the ALLFILES.DAT that MAKEWILD.DAT names: C:\\WC30\\ALLFILES.DAT: ";
     for (const ProgramRun* run : {&runs.first, &runs.second}) {
       const std::string& line = run->Result.Stderr;
+      // Each in its shell's own form, to be pasted as it stands.
       const std::string setting =
-          "; set VACANT_DRIVE_C=" + (run == &runs.first ? drive : WinePath(drive)) + "\n";
+          run == &runs.first ? "; run again as: VACANT_DRIVE_C=" + drive + " " VACANT_BINARY "\n"
+                             : "; set \"VACANT_DRIVE_C=" + WinePath(drive) + "\"\n";
       EXPECT_TRUE(line.size() > setting.size() &&
                   line.compare(line.size() - setting.size(), setting.size(), setting) == 0)
           << unmapped << ": " << line;
     }
     ExpectSame(runs, unmapped, common.size());
+  }
+  {
+    // Found through PATH from another folder, C: not the board's: the
+    // setting is found from MAKEWILD.DAT's folder.
+    Environment environment;
+    environment.Path(board);
+    const auto runs = RunBoth(elsewhere, {"/AUTO"}, "VACANT.BAT", environment);
+    EXPECT_EQ(runs.second.Result.Status, 2);
+    const std::string setting = "; set \"VACANT_DRIVE_C=" + WinePath(drive) + "\"\n";
+    const std::string& line = runs.second.Result.Stderr;
+    EXPECT_TRUE(line.size() > setting.size() &&
+                line.compare(line.size() - setting.size(), setting.size(), setting) == 0)
+        << line;
   }
   {
     // ALLFILES.DAT cut short of its header.
@@ -327,7 +367,7 @@ TEST(WindowsEndToEnd, CmdGivesInscribeEveryKeptEntryIntact) {
   std::vector<std::string> environment = WineEnvironment();
   environment.push_back("LANG=en_US");  // code pages 437 and 1252, as on a US Windows
   const Outcome made =
-      RunProgram({kWine, WindowsBuild() + "/vacant.exe", "/AUTO"}, board, kRunLimit, environment);
+      RunProgram({kWine, WindowsProgram("vacant"), "/AUTO"}, board, kRunLimit, environment);
   EXPECT_EQ(made.Status, 1) << made.Stderr;
   EXPECT_NE(
       made.Stdout.find(" " + std::to_string(bytes.LeftOut) + " ENTRIES WITH UNSAFE NAMES LEFT OUT"),
@@ -491,7 +531,7 @@ class Pane {
 // vacant.exe under Wine, for a pane's command line.
 std::string WineCommand() {
   return "PATH=/usr/bin:/bin WINEDEBUG=-all WINEPREFIX='" + std::string(std::getenv("WINEPREFIX")) +
-         "' " + kWine + " '" + WindowsBuild() + "/vacant.exe'";
+         "' " + kWine + " '" + WindowsProgram("vacant") + "'";
 }
 
 TEST(WindowsEndToEnd, LiveScreenIsCellForCellTheSame) {
@@ -537,7 +577,7 @@ TEST(WindowsEndToEnd, CtrlCDuringTheWaitRestoresTheConsoleAndExits130) {
   // Below the frame, in the terminal's own colours again: the line on
   // standard error, then the shell's.
   const std::string coloured = windows.Capture("-e -J");
-  EXPECT_NE(coloured.find("\x1b[39m\x1b[49mvacant: interrupted by signal 2; no output is as it "
+  EXPECT_NE(coloured.find("\x1b[39m\x1b[49mvacant: interrupted by Ctrl-C; no output is as it "
                           "was before the run\nEXIT:130"),
             std::string::npos)
       << coloured;

@@ -22,6 +22,7 @@ namespace {
 constexpr char kNoOutput[] = "<no output file>";
 const std::string kNoneFound = "               ** NO FILES WITHOUT DESCRIPTIONS WERE FOUND **";
 const std::string kInvalidLength = "INVALID RECORD LENGTH IN C:\\WC\\ALLFILES.DAT";
+const std::string kHeaderCutShort = "HEADER CUT SHORT IN C:\\WC\\ALLFILES.DAT";
 
 struct BadInputCase {
   std::string name;
@@ -228,7 +229,7 @@ TEST(BadInput, DatabaseHeader) {
   for (size_t size = 0; size <= 13; ++size)
     cases.push_back(Ends("header of " + std::to_string(size) + " bytes",
                          Allfiles(database.substr(0, size)), "", status::kFileOrStore, 10,
-                         kInvalidLength));
+                         kHeaderCutShort));
   for (size_t size : {14, 15, 16, 399})
     cases.push_back(Lists("header of " + std::to_string(size) + " bytes",
                           Allfiles(database.substr(0, size)), "", kNoneFound));

@@ -229,7 +229,8 @@ TEST(Terminal, SampleBoardIsDrawnInPlaceWithThePromptBelowTheFrame) {
     const std::vector<std::string> rows = FromFrameTop(run);
     ASSERT_GE(rows.size(), 26u) << label;
     EXPECT_EQ(ShellLine(rows[size.drawn]), "EXIT:0 MODES:SAME") << label;
-    EXPECT_EQ(rows[1], FramedRow(" VACANT, version 1.10, for Wildcat 3.x BBS data files "))
+    EXPECT_EQ(rows[1],
+              FramedRow(" VACANT, version " VACANT_VERSION ", for Wildcat 3.x BBS data files "))
         << label;
     EXPECT_EQ(rows[4], FrameSeparator()) << label;
     const std::pair<int, const char*> texts[] = {

@@ -133,7 +133,7 @@ TEST(DataFiles, DatabaseHeaderAndRecordCount) {
       {"length above 32767", Database(65535, 65535, 3), status::kComplete, three},
       // The blank fill would make the cut header's length 0x2090.
       {"header of 13 bytes", Database(400, 400, 3).substr(0, 13), status::kFileOrStore, {}},
-      {"empty file", "", status::kFileOrStore, {}},
+      {"header of 0 bytes", "", status::kFileOrStore, {}},
       {"length 0", Database(400, 0, 3), status::kFileOrStore, {}},
       {"length 144", Database(400, 144, 3), status::kFileOrStore, {}},
   };
@@ -145,7 +145,11 @@ TEST(DataFiles, DatabaseHeaderAndRecordCount) {
     if (c.status == status::kComplete) {
       EXPECT_EQ(EntryLines(board), c.entries) << c.what;
     } else {
-      EXPECT_EQ(board.RowText(10), "INVALID RECORD LENGTH IN C:\\WC\\ALLFILES.DAT") << c.what;
+      // No length is read from a header cut short.
+      const bool cut = std::string_view(c.what).starts_with("header of");
+      EXPECT_EQ(board.RowText(10), std::string(cut ? "HEADER CUT SHORT" : "INVALID RECORD LENGTH") +
+                                       " IN C:\\WC\\ALLFILES.DAT")
+          << c.what;
       EXPECT_FALSE(board.Host.Memory().Exists("C:\\WC\\VACANT.RPT")) << c.what;
       EXPECT_TRUE(board.Host.Tones.empty()) << c.what;
     }

@@ -194,5 +194,69 @@ TEST(Scan, FailedReadShowsTheNextElement) {
   }
 }
 
+// The memory files, with ALLFILES.DAT's records seen from record number
+// first on: record numbers beyond 2^31 without a file that large.
+class FarRecords : public DosFileSystem {
+ public:
+  FarRecords(MemoryDosFileSystem& files, int64_t first, int64_t record_length)
+      : files_(files), shift_((first - 1) * record_length), record_length_(record_length) {}
+  int CurrentDirectory(int& drive, std::string& directory) override {
+    return files_.CurrentDirectory(drive, directory);
+  }
+  int CountMatches(std::string_view pattern, uint8_t attributes, int& count) override {
+    return files_.CountMatches(pattern, attributes, count);
+  }
+  int OpenRead(std::string_view dos_path, int& handle) override {
+    const int result = files_.OpenRead(dos_path, handle);
+    if (result == 0 && dos_path.find("ALLFILES") != std::string_view::npos) allfiles_ = handle;
+    return result;
+  }
+  int CloseHandle(int handle) override { return files_.CloseHandle(handle); }
+  int FileSize(int handle, int64_t& size) override { return files_.FileSize(handle, size); }
+  int ReadAt(int handle, int64_t position, uint8_t* buffer, uint32_t count,
+             uint32_t& got) override {
+    // The header stays where it is; nothing lies between it and the first.
+    if (handle == allfiles_ && position >= record_length_) {
+      position -= shift_;
+      if (position < record_length_) {
+        got = 0;
+        return 0;
+      }
+    }
+    return files_.ReadAt(handle, position, buffer, count, got);
+  }
+  void CreateText(std::string_view dos_name) override { files_.CreateText(dos_name); }
+  void WriteText(std::string_view bytes) override { files_.WriteText(bytes); }
+  void CloseText() override { files_.CloseText(); }
+
+ private:
+  MemoryDosFileSystem& files_;
+  int64_t shift_;
+  int64_t record_length_;
+  int allfiles_ = -1;
+};
+
+// A database of more than 2,147,483,647 records is read to its end: the
+// record number is 64-bit.
+TEST(Scan, RecordNumbersPast31BitsReadOn) {
+  constexpr int64_t kFirst = 2147483647 - 1;
+  FakePlatform host;
+  RunState s{host};
+  host.Memory().AddFile("C:\\ALLFILES.DAT",
+                        AllfilesBytes(400, {{"ONE.ZIP", ""}, {"TWO.ZIP", ""}, {"THREE.ZIP", ""}}));
+  host.Memory().AddFile("C:\\FILEAREA.DAT", FileareaBytes({{"C:\\FILES\\"}}));
+  FarRecords far(host.Memory(), kFirst, 400);
+  host.UseFiles(&far);
+  ReserveRecordStore(s);
+  s.AllfilesPath = "C:\\ALLFILES.DAT";
+  s.FileareaPath = "C:\\FILEAREA.DAT";
+  OpenFileDatabase(s);
+  s.RecordNumber = kFirst - 1;
+  s.Element = 1;
+  ScanFileDatabase(s);
+  EXPECT_EQ(s.EntryCount, 3);
+  EXPECT_EQ(s.RecordNumber, kFirst + 3);
+}
+
 }  // namespace
 }  // namespace vacant::testing

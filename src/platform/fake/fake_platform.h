@@ -85,7 +85,7 @@ class FakePlatform : public Platform {
   FakePlatform();
 
   MemoryDosFileSystem& Memory() { return memory_; }
-  DosFileSystem& Files() override { return other_files_ ? *other_files_ : memory_; }
+  DosFileSystem& CheckedFiles() override { return other_files_ ? *other_files_ : memory_; }
   // Runs against other files (for example the host's) instead of the memory ones.
   void UseFiles(DosFileSystem* files) { other_files_ = files; }
 

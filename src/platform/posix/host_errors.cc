@@ -22,6 +22,7 @@ constexpr HostErrorRow kRows[] = {
     {EPERM, ecode::kAccessDenied, failure::kPermissionDenied},
     {EISDIR, ecode::kAccessDenied, failure::kPathOrFileAccess},
     {EBADF, ecode::kInvalidHandle, failure::kPathOrFileAccess},
+    {ENOMEM, ecode::kInsufficientMemory, failure::kOutOfMemory},
     {EROFS, ecode::kGeneralFailure, failure::kPermissionDenied},
     {ENXIO, ecode::kDriveNotReady, failure::kDriveNotReady},
     {ENODEV, ecode::kDriveNotReady, failure::kDriveNotReady},

@@ -13,15 +13,10 @@
 
 #include "platform/dos_path.h"
 #include "platform/posix/host_errors.h"
-#include "platform/posix/host_signals.h"
 
 namespace vacant {
 
 namespace {
-
-std::string FailureDetail(std::string_view action, std::string_view name, int error_number) {
-  return std::string(action) + " " + std::string(name) + ": " + std::strerror(error_number);
-}
 
 std::string LastName(const std::string& host_path) {
   size_t slash = host_path.find_last_of('/');
@@ -107,14 +102,21 @@ int HostDosFileSystem::OpenRead(std::string_view dos_path, int& handle) {
     return ECodeForErrno(error_number);
   }
   fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  text_.NoteDataFile({static_cast<uint64_t>(info.st_dev), static_cast<uint64_t>(info.st_ino)},
+                     path.Path);
   *free_slot = OpenHandle{};
   free_slot->Fd = fd;
-  free_slot->Opened = ++opened_;
   free_slot->SizeSeen = info.st_size;
-  // Only a regular file's short read means its end; without the memory every
-  // read simply goes to the file.
-  if (S_ISREG(info.st_mode)) free_slot->Window.reset(new (std::nothrow) uint8_t[kWindowBytes]);
+  // Only a regular file's short read means its end. A small file's window
+  // is its own size and one byte more, so that reading it whole also meets
+  // its end.
+  const uint32_t room = info.st_size < static_cast<off_t>(kWindowBytes)
+                            ? static_cast<uint32_t>(info.st_size) + 1
+                            : kWindowBytes;
+  if (S_ISREG(info.st_mode)) free_slot->WindowRoom = room;
   handle = handles_.HandleOf(*free_slot);
+  free_slot->Held = &Held(handle);
+  *free_slot->Held = HeldBytes{};
   return 0;
 }
 
@@ -122,6 +124,7 @@ int HostDosFileSystem::CloseHandle(int handle) {
   OpenHandle* open = handles_.Find(handle);
   if (open == nullptr) return ecode::kInvalidHandle;
   const int fd = open->Fd;
+  *open->Held = HeldBytes{};
   *open = OpenHandle{};
   // The descriptor is gone even when close reports an error; EINTR is no failure.
   if (close(fd) != 0 && errno != EINTR) return ECodeForErrno(errno);
@@ -133,37 +136,47 @@ int HostDosFileSystem::FileSize(int handle, int64_t& size) {
   if (open == nullptr) return ecode::kInvalidHandle;
   // A window that met the end of the file knows its size as the file had it
   // then, no older than the bytes the window serves.
-  if (open->WindowHoldsEnd && (open->WindowLength > 0 || open->WindowStart == 0)) {
-    size = open->WindowStart + open->WindowLength;
-    open->Pointer = 0;
+  if (open->WindowHoldsEnd && (open->Held->Length > 0 || open->Held->Start == 0)) {
+    size = open->Held->Start + open->Held->Length;
+    open->Held->Pointer = 0;
     return 0;
   }
   struct stat info {};
   if (fstat(open->Fd, &info) != 0) return ECodeForErrno(errno);
   size = info.st_size;
-  open->Pointer = 0;
+  open->Held->Pointer = 0;
   return 0;
 }
 
 bool HostDosFileSystem::Refill(OpenHandle& open, int64_t position) {
-  open.WindowLength = 0;
+  // A scan's next read starts in its window or right after it.
+  HeldBytes& held = *open.Held;
+  const bool follows_on = position >= held.Start && position <= held.Start + held.Length;
+  held.Length = 0;
   open.WindowHoldsEnd = false;
-  for (OpenHandle& later : handles_) {
-    if (later.Fd >= 0 && later.Opened > open.Opened) {
-      later.WindowLength = 0;
-      later.WindowHoldsEnd = false;
+  // The buffer is taken at the first refill; without the memory every read
+  // simply goes to the file.
+  if (open.Window == nullptr) {
+    open.Window.reset(new (std::nothrow) uint8_t[open.WindowRoom]);
+    held.Bytes = open.Window.get();
+    if (open.Window == nullptr) {
+      open.WindowRoom = 0;
+      return false;
     }
   }
-  // Lookups come in any order: a file the window can hold is read whole.
-  const int64_t start = open.SizeSeen <= kWindowBytes ? 0 : position;
+  // Lookups come in any order: a file the window can hold is read whole, and
+  // in a larger one a jump takes only a few KiB.
+  const bool whole = open.SizeSeen <= open.WindowRoom;
+  const int64_t start = whole ? 0 : position;
+  const uint32_t wanted = whole || follows_on ? open.WindowRoom : kLookupBytes;
   ssize_t read_bytes;
   do {
-    read_bytes = pread(open.Fd, open.Window.get(), kWindowBytes, static_cast<off_t>(start));
+    read_bytes = pread(open.Fd, open.Window.get(), wanted, static_cast<off_t>(start));
   } while (read_bytes < 0 && errno == EINTR);
   if (read_bytes < 0) return false;
-  open.WindowStart = start;
-  open.WindowLength = static_cast<uint32_t>(read_bytes);
-  open.WindowHoldsEnd = open.WindowLength < kWindowBytes;
+  held.Start = start;
+  held.Length = static_cast<uint32_t>(read_bytes);
+  open.WindowHoldsEnd = held.Length < wanted;
   if (open.WindowHoldsEnd) open.SizeSeen = start + read_bytes;
   return true;
 }
@@ -172,107 +185,46 @@ int HostDosFileSystem::ReadAt(int handle, int64_t position, uint8_t* buffer, uin
                               uint32_t& got) {
   OpenHandle* open = handles_.Find(handle);
   if (open == nullptr) return ecode::kInvalidHandle;
-  const int64_t at = position < 0 ? open->Pointer : position;
-  auto held = [&] {
-    return open->WindowLength > 0 && at >= open->WindowStart &&
-           at + count <= open->WindowStart + open->WindowLength;
-  };
-  if (open->Window != nullptr && count > 0 && count <= kWindowBytes) {
-    if (!held()) Refill(*open, at);
-    if (held()) {
-      std::memcpy(buffer, open->Window.get() + (at - open->WindowStart), count);
+  HeldBytes& held = *open->Held;
+  const int64_t at = position < 0 ? held.Pointer : position;
+  const auto offset = static_cast<uint64_t>(at - held.Start);
+  if (offset < held.Length && count <= held.Length - offset && count > 0) {
+    std::memcpy(buffer, open->Window.get() + offset, count);
+    got = count;
+    held.Pointer = at + count;
+    return 0;
+  }
+  return ReadOutside(*open, at, buffer, count, got);
+}
+
+int HostDosFileSystem::ReadOutside(OpenHandle& open, int64_t at, uint8_t* buffer, uint32_t count,
+                                   uint32_t& got) {
+  if (count > 0 && count <= open.WindowRoom && Refill(open, at)) {
+    const auto offset = static_cast<uint64_t>(at - open.Held->Start);
+    if (offset < open.Held->Length && count <= open.Held->Length - offset) {
+      std::memcpy(buffer, open.Window.get() + offset, count);
       got = count;
-      open->Pointer = at + count;
+      open.Held->Pointer = at + count;
       return 0;
     }
   }
   // A short read or an error: the exact read, now, says what the file holds.
   ssize_t read_bytes;
   do {
-    read_bytes = pread(open->Fd, buffer, count, static_cast<off_t>(at));
+    read_bytes = pread(open.Fd, buffer, count, static_cast<off_t>(at));
   } while (read_bytes < 0 && errno == EINTR);
   if (read_bytes < 0) return ECodeForErrno(errno);
   got = static_cast<uint32_t>(read_bytes);
-  open->Pointer = at + read_bytes;
-  return 0;
-}
-
-HostTextChannel::~HostTextChannel() { Discard(); }
-
-TextTarget HostTextChannel::Locate(std::string_view dos_name) {
-  const std::string name(dos_name);
-  HostPath path = view_.Resolve(name);
-  const bool to_create = path.Error == ENOENT && path.Part == PathPart::kLast;
-  if (path.Error != 0 && !to_create)
-    throw RuntimeFailure{FailureForErrno(path.Error, path.Part),
-                         FailureDetail("create", path.Path.empty() ? name : path.Path, path.Error)};
-  TextTarget target;
-  target.Path = path.Path;
-  if (to_create) return target;
-  struct stat old {};
-  if (lstat(path.Path.c_str(), &old) == 0 && S_ISREG(old.st_mode)) {
-    target.What = TextTarget::Kind::kFile;
-    target.Keep = old.st_mode & 07777;
-  } else {
-    target.What = TextTarget::Kind::kThrough;
+  open.Held->Pointer = at + read_bytes;
+  // A scan that met the end of a large file needs its window no more: it is
+  // given back, for the rest of the run (the sort, the output), and taken
+  // again should reading go on.
+  if (got < count && open.WindowRoom == kWindowBytes && open.Window != nullptr) {
+    open.Window.reset();
+    *open.Held = HeldBytes{0, 0, 0, open.Held->Pointer};
+    open.WindowHoldsEnd = false;
   }
-  return target;
-}
-
-int HostTextChannel::CreateExclusive(const std::string& path, const TextTarget& old) {
-  fd_ = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0644);
-  if (fd_ < 0) return errno;
-  if (old.What == TextTarget::Kind::kFile) (void)fchmod(fd_, static_cast<mode_t>(old.Keep));
   return 0;
 }
-
-bool HostTextChannel::NameTaken(int error) const { return error == EEXIST; }
-
-int HostTextChannel::OpenThrough(const std::string& path) {
-  fd_ = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOCTTY, 0644);
-  return fd_ < 0 ? errno : 0;
-}
-
-int HostTextChannel::WriteSome(const char* bytes, size_t count, size_t& written) {
-  ssize_t result;
-  do {
-    result = write(fd_, bytes, count);
-  } while (result < 0 && errno == EINTR);
-  if (result < 0) return errno;
-  written = static_cast<size_t>(result);
-  return 0;
-}
-
-int HostTextChannel::CloseFile() {
-  const int fd = fd_;
-  fd_ = -1;
-  // The descriptor is gone even when close reports an error; EINTR is no failure.
-  if (close(fd) != 0 && errno != EINTR) return errno;
-  return 0;
-}
-
-void HostTextChannel::AbandonFile() noexcept {
-  if (fd_ >= 0) close(fd_);
-  fd_ = -1;
-}
-
-int HostTextChannel::RenameOver(const std::string& from, const std::string& to) {
-  return rename(from.c_str(), to.c_str()) != 0 ? errno : 0;
-}
-
-void HostTextChannel::Delete(const std::string& path) noexcept { unlink(path.c_str()); }
-
-void HostTextChannel::RemoveOnSignal(const std::string& path) noexcept {
-  SetSignalUnlink(path.empty() ? nullptr : path.c_str());
-}
-
-uint64_t HostTextChannel::ProcessId() const { return static_cast<uint64_t>(getpid()); }
-
-RuntimeFailure HostTextChannel::Failure(int error, std::string_view action,
-                                        const std::string& name) {
-  return RuntimeFailure{FailureForErrno(error), FailureDetail(action, name, error)};
-}
-
-int HostTextChannel::NoChannelError() const { return EBADF; }
 
 }  // namespace vacant

@@ -10,38 +10,9 @@
 #include "platform/handle_table.h"
 #include "platform/host_files.h"
 #include "platform/platform.h"
-#include "platform/text_channel.h"
+#include "platform/posix/host_text_channel.h"
 
 namespace vacant {
-
-// The text channel's primitives on a POSIX host: names found through the
-// DOS view, errno for errors.
-class HostTextChannel final : public TextChannel {
- public:
-  explicit HostTextChannel(const DosView& view) : TextChannel("/"), view_(view) {}
-  ~HostTextChannel() override;
-
- protected:
-  // An existing regular file is replaced, keeping its mode; a missing last
-  // component is made; anything else is written through.
-  TextTarget Locate(std::string_view dos_name) override;
-  int CreateExclusive(const std::string& path, const TextTarget& old) override;
-  bool NameTaken(int error) const override;
-  int OpenThrough(const std::string& path) override;
-  int WriteSome(const char* bytes, size_t count, size_t& written) override;
-  int CloseFile() override;
-  void AbandonFile() noexcept override;
-  int RenameOver(const std::string& from, const std::string& to) override;
-  void Delete(const std::string& path) noexcept override;
-  void RemoveOnSignal(const std::string& path) noexcept override;
-  uint64_t ProcessId() const override;
-  RuntimeFailure Failure(int error, std::string_view action, const std::string& name) override;
-  int NoChannelError() const override;
-
- private:
-  const DosView& view_;
-  int fd_ = -1;
-};
 
 // The host's files behind DOS paths and DOS result codes, handles numbered
 // as handle_table.h says.
@@ -52,15 +23,20 @@ class HostTextChannel final : public TextChannel {
 // moment. A read that comes back short (the end of the file) or fails is always
 // answered by an exact read of the bytes asked for, made then, so the end of a
 // file, a file that grows and every error are seen as without the window. A
-// refill drops the windows of the files opened after this one: those are
-// looked up under it (FILEAREA.DAT under ALLFILES.DAT), so a lookup never
-// reads bytes older than the record that led to it. Another program that
-// rewrites a file's bytes is seen at the latest kWindowBytes further on.
+// file that fits in kWindowBytes (FILEAREA.DAT, looked up in any order) has a
+// window of its own size and is read whole; a larger one reads ahead
+// kWindowBytes where a read follows on from its window, and kLookupBytes
+// where it jumps elsewhere. Each file's window is its own: a refill of one
+// leaves the others as they are. Another program that rewrites a file's
+// bytes is seen when a read next falls outside the window that holds them.
 class HostDosFileSystem : public HostFileSystemBase {
  public:
   // Bytes a window holds: 128 KiB reads ALLFILES.DAT in a few hundred calls,
   // holds 432 areas of FILEAREA.DAT, and keeps the run's memory small.
   static constexpr uint32_t kWindowBytes = 128 * 1024;
+  // Bytes a window of a larger file takes for a read away from where the
+  // last one ended: a lookup in any order reads no more than it needs.
+  static constexpr uint32_t kLookupBytes = 4 * 1024;
   // Bytes the text channel gathers before it writes them out.
   static constexpr size_t kTextBufferBytes = TextChannel::kBufferBytes;
 
@@ -78,13 +54,10 @@ class HostDosFileSystem : public HostFileSystemBase {
   // Served from the file's window when it holds every byte asked for (see above).
   int ReadAt(int handle, int64_t position, uint8_t* buffer, uint32_t count, uint32_t& got) override;
 
-  // An existing entry of the DOS name (found as every path is) is replaced;
-  // otherwise the file is made with the name as written. Where the entry is
-  // absent or a regular file, the text is written under a temporary name
-  // beside it (".NAME.<pid>-<n>.tmp") and renamed over it by CloseText, so
-  // a failed or interrupted run leaves the old file; a link or another kind
-  // of entry is written through. Failure numbers as host_errors.h gives
-  // them; writing with no channel open is failure 75.
+  // The text channel (text_channel.h, host_text_channel.h): an existing
+  // entry of the DOS name (found as every path is) is replaced; otherwise
+  // the file is made with the name as written. Failure numbers as
+  // host_errors.h gives them; writing with no channel open is failure 75.
   void CreateText(std::string_view dos_name) override { text_.Create(dos_name); }
   void WriteText(std::string_view bytes) override { text_.Write(bytes); }
   void CloseText() override { text_.Close(); }
@@ -94,13 +67,13 @@ class HostDosFileSystem : public HostFileSystemBase {
  private:
   struct OpenHandle {
     int Fd = -1;
-    int64_t Pointer = 0;
-    uint64_t Opened = 0;  // order of opening, for dropping the windows under a refill
-    // The window: WindowLength bytes of the file from WindowStart. The buffer
-    // is taken at the open; without it every read goes to the file.
+    // The window: Held->Length bytes of the file from Held->Start, in a
+    // buffer of WindowRoom bytes taken at the first refill and, for a large
+    // file, given back when a read meets its end; without it every read goes
+    // to the file. Held also keeps the file pointer.
+    HeldBytes* Held = nullptr;
     std::unique_ptr<uint8_t[]> Window;
-    int64_t WindowStart = 0;
-    uint32_t WindowLength = 0;
+    uint32_t WindowRoom = 0;
     bool WindowHoldsEnd = false;  // the refill met the end of the file
     int64_t SizeSeen = 0;         // at the open or the last refill that met the end
     bool InUse() const { return Fd >= 0; }
@@ -108,9 +81,11 @@ class HostDosFileSystem : public HostFileSystemBase {
   // Reads from the file into the window, from position or, for a file that
   // fits in it (FILEAREA.DAT), from its start; false leaves it empty.
   bool Refill(OpenHandle& open, int64_t position);
+  // A read the window does not hold: a refill, and when that does not hold
+  // it either, the exact read.
+  int ReadOutside(OpenHandle& open, int64_t at, uint8_t* buffer, uint32_t count, uint32_t& got);
 
   HandleTable<OpenHandle> handles_;
-  uint64_t opened_ = 0;
   HostTextChannel text_{view_};
 };
 

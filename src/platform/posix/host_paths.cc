@@ -1,6 +1,8 @@
 // The DOS view's primitives on a POSIX host: paths are bytes with '/'
 // between names, and each name is matched here, since the host's names are
 // case-sensitive.
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <cstdint>
@@ -56,12 +58,15 @@ std::optional<HostText> DefaultRoot(char letter) {
 
 std::string_view UnsetDriveState() { return "is unset"; }
 
-std::optional<HostText> FullPath(const HostText& path) {
+std::optional<HostText> FullPath(const HostText& path, HostError* error) {
   std::error_code ec;
   fs::path absolute = fs::absolute(path, ec);
-  if (ec) return std::nullopt;
-  fs::path canonical = fs::weakly_canonical(absolute, ec);
-  if (ec) return std::nullopt;
+  if (!ec) absolute = fs::weakly_canonical(absolute, ec);
+  if (ec) {
+    if (error != nullptr) *error = ec.value();
+    return std::nullopt;
+  }
+  const fs::path& canonical = absolute;
   std::string text = canonical.lexically_normal().string();
   while (text.size() > 1 && text.back() == '/') text.pop_back();
   return text;
@@ -146,6 +151,32 @@ bool Exists(const HostText& path) {
 HostError Probe(const HostText&) { return 0; }
 
 HostError NoSuchDrive() { return ENOENT; }
+
+HintShell PasteShell() { return HintShell::kPosix; }
+
+std::optional<std::string> DirectoryWords(const HostText& path) {
+  std::error_code ec;
+  if (!fs::is_directory(path, ec)) return std::nullopt;
+  return HostErrorWords(EISDIR);
+}
+
+// A POSIX path never reads as a DOS one, nor as a drive's own root.
+bool IsOwnRoot(char, const std::string&) { return false; }
+bool SameAsDos(const std::string&, std::string_view) { return false; }
+
+// A '"' is a character of a POSIX folder's name like any other.
+std::string_view PathEntryAsRead(std::string_view entry, std::string&) { return entry; }
+
+std::string NotAFile(const HostText& path) {
+  struct stat info {};
+  if (stat(path.c_str(), &info) != 0) return "";
+  if (S_ISFIFO(info.st_mode)) return "a FIFO";
+  if (S_ISSOCK(info.st_mode)) return "a socket";
+  if (S_ISCHR(info.st_mode) || S_ISBLK(info.st_mode)) return "a device";
+  return "";
+}
+
+bool CurrentDirectoryGone(HostError error) { return error == ENOENT; }
 
 }  // namespace host_path
 

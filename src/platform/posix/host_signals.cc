@@ -7,6 +7,8 @@
 #include <cstring>
 #include <iterator>
 
+#include "platform/signal_flag.h"
+
 namespace vacant {
 
 namespace {
@@ -27,7 +29,9 @@ char g_screen_reset[64];
 
 constexpr int kInterrupts[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
 constexpr int kEvents[] = {SIGTSTP, SIGCONT, SIGWINCH};
-constexpr int kIgnored[] = {SIGPIPE, SIGTTOU};
+// SIGXFSZ too: a file-size limit then fails the write (EFBIG), and the run
+// ends as on any failed write instead of dying without a word.
+constexpr int kIgnored[] = {SIGPIPE, SIGTTOU, SIGXFSZ};
 constexpr size_t kSignalCount = std::size(kInterrupts) + std::size(kEvents) + std::size(kIgnored);
 int g_signals[kSignalCount];
 struct sigaction g_previous_actions[kSignalCount];
@@ -39,15 +43,32 @@ int g_handler_users = 0;
 void OnInterrupt(int signal_number) {
   if (g_pending_signal == 0) {
     g_pending_signal = signal_number;
+    signal_flag::Raise();
     return;
   }
   // The run did not stop for the first one: end now.
-  if (g_unlink) unlink(g_unlink_path);
+  const bool removed = g_unlink != 0;
+  if (removed) unlink(g_unlink_path);
   if (g_restore_modes) tcsetattr(g_keyboard_fd, TCSANOW, &g_saved_modes);
   if (g_reset_length > 0) {
     ssize_t ignored = write(g_screen_fd, g_screen_reset, static_cast<size_t>(g_reset_length));
     (void)ignored;
   }
+  // The line every status but 0 writes, made with no call that could wait
+  // on a lock the interrupted code holds.
+  char line[160];
+  size_t length = 0;
+  auto add = [&](const char* text) {
+    while (*text != '\0' && length < sizeof line) line[length++] = *text++;
+  };
+  char digits[4] = {};
+  digits[0] = static_cast<char>('0' + signal_number / 10 % 10);
+  digits[1] = static_cast<char>('0' + signal_number % 10);
+  add("vacant: ended at once by a second signal ");
+  add(signal_number >= 10 ? digits : digits + 1);
+  add(removed ? "; the unfinished output file was removed\n" : "\n");
+  ssize_t ignored = write(STDERR_FILENO, line, length);
+  (void)ignored;
   _exit(128 + signal_number);
 }
 
@@ -55,6 +76,7 @@ void OnEvent(int signal_number) {
   if (signal_number == SIGTSTP) g_stop_requested = 1;
   if (signal_number == SIGCONT) g_continued = 1;
   if (signal_number == SIGWINCH) g_resized = 1;
+  signal_flag::Raise();
 }
 
 bool Take(volatile sig_atomic_t& flag) {

@@ -111,4 +111,10 @@ void HostPlatform::RingBell() {
   WriteConsoleW(options_.Output, L"\a", 1, &written, nullptr);
 }
 
+bool HostPlatform::SoundTone(int hertz, double seconds) {
+  Flush();
+  // Beep waits for the tone to end; 660 Hz for 2 ticks is about 110 ms.
+  return Beep(static_cast<DWORD>(hertz), static_cast<DWORD>(seconds * 1000 + 0.5)) != 0;
+}
+
 }  // namespace vacant

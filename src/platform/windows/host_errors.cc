@@ -19,6 +19,8 @@ constexpr HostErrorRow kRows[] = {
     {ERROR_PATH_NOT_FOUND, ecode::kPathNotFound, failure::kPathNotFound},
     {ERROR_ACCESS_DENIED, ecode::kAccessDenied, failure::kPermissionDenied},
     {ERROR_INVALID_DRIVE, ecode::kInvalidDrive, failure::kPathNotFound},
+    {ERROR_NOT_ENOUGH_MEMORY, ecode::kInsufficientMemory, failure::kOutOfMemory},
+    {ERROR_OUTOFMEMORY, ecode::kInsufficientMemory, failure::kOutOfMemory},
     {ERROR_WRITE_PROTECT, ecode::kWriteProtect, failure::kPermissionDenied},
     {ERROR_NOT_READY, ecode::kDriveNotReady, failure::kDriveNotReady},
     {ERROR_CRC, ecode::kReadFault, failure::kDiskMediaError},

@@ -7,7 +7,6 @@
 
 #include "platform/dos_path.h"
 #include "platform/windows/host_errors.h"
-#include "platform/windows/host_signals.h"
 #include "platform/windows/host_text.h"
 
 namespace vacant {
@@ -15,15 +14,6 @@ namespace vacant {
 namespace {
 
 constexpr uint8_t kDenyNone = 0x40;
-
-std::string FailureDetail(std::string_view action, std::string_view name, uint32_t error) {
-  return std::string(action) + " " + std::string(name) + ": " + Win32Text(error);
-}
-
-bool IsDirectory(const std::wstring& path) {
-  const DWORD attributes = GetFileAttributesW(path.c_str());
-  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
-}
 
 // Whether a listed entry counts under a DOS search attribute. A link is
 // followed, so one that leads nowhere is no entry.
@@ -99,6 +89,11 @@ int HostDosFileSystem::OpenWithMode(std::string_view dos_path, uint8_t mode, int
     ::CloseHandle(file);
     return ECodeForWin32(ERROR_ACCESS_DENIED);
   }
+  BY_HANDLE_FILE_INFORMATION info{};
+  if (GetFileInformationByHandle(file, &info))
+    text_.NoteDataFile(
+        {info.dwVolumeSerialNumber, (uint64_t{info.nFileIndexHigh} << 32) | info.nFileIndexLow},
+        WideToUtf8(path.Path));
   *free_slot = OpenHandle{file, 0};
   handle = handles_.HandleOf(*free_slot);
   return 0;
@@ -142,111 +137,5 @@ int HostDosFileSystem::ReadAt(int handle, int64_t position, uint8_t* buffer, uin
   open->Pointer = at + read_bytes;
   return 0;
 }
-
-HostTextChannel::~HostTextChannel() { Discard(); }
-
-TextTarget HostTextChannel::Locate(std::string_view dos_name) {
-  const std::string name(dos_name);
-  HostPath path = view_.Resolve(name);
-  if (path.Error != 0)
-    throw RuntimeFailure{FailureForWin32(path.Error), FailureDetail("create", name, path.Error)};
-  TextTarget target;
-  target.Path = WideToUtf8(path.Path);
-  const DWORD old = GetFileAttributesW(path.Path.c_str());
-  if (old == INVALID_FILE_ATTRIBUTES) {
-    target.Keep = FILE_ATTRIBUTE_NORMAL;
-    return target;
-  }
-  if (old & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) {
-    target.What = TextTarget::Kind::kThrough;
-    return target;
-  }
-  // The old file must be replaceable, or the run would fail only at the
-  // end: read-only, or held open by a program that shares no delete.
-  if (old & FILE_ATTRIBUTE_READONLY) throw Failure(ERROR_ACCESS_DENIED, "create", target.Path);
-  HANDLE probe =
-      CreateFileW(path.Path.c_str(), DELETE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                  nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (probe == INVALID_HANDLE_VALUE) throw Failure(GetLastError(), "create", target.Path);
-  ::CloseHandle(probe);
-  target.What = TextTarget::Kind::kFile;
-  target.Keep = (old & (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_ARCHIVE)) |
-                FILE_ATTRIBUTE_NORMAL;
-  return target;
-}
-
-int HostTextChannel::CreateExclusive(const std::string& path, const TextTarget& old) {
-  // Sharing delete lets a second Ctrl-C delete it while it is still open.
-  HANDLE file =
-      CreateFileW(Utf8ToWide(path).c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_DELETE,
-                  nullptr, CREATE_NEW, old.Keep, nullptr);
-  if (file == INVALID_HANDLE_VALUE) return static_cast<int>(GetLastError());
-  file_ = file;
-  return 0;
-}
-
-bool HostTextChannel::NameTaken(int error) const {
-  return error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS;
-}
-
-int HostTextChannel::OpenThrough(const std::string& path) {
-  // A link is written through, as it stands; a directory fails here.
-  HANDLE file = CreateFileW(Utf8ToWide(path).c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr,
-                            OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (file == INVALID_HANDLE_VALUE) return static_cast<int>(GetLastError());
-  if (!SetEndOfFile(file)) {
-    const DWORD error = GetLastError();
-    ::CloseHandle(file);
-    return static_cast<int>(error);
-  }
-  file_ = file;
-  return 0;
-}
-
-int HostTextChannel::WriteSome(const char* bytes, size_t count, size_t& written) {
-  const DWORD chunk = static_cast<DWORD>(std::min<size_t>(count, 1 << 20));
-  DWORD done = 0;
-  if (!WriteFile(file_, bytes, chunk, &done, nullptr)) return static_cast<int>(GetLastError());
-  if (done == 0) return ERROR_DISK_FULL;
-  written = done;
-  return 0;
-}
-
-int HostTextChannel::CloseFile() {
-  HANDLE file = file_;
-  file_ = nullptr;
-  return ::CloseHandle(file) ? 0 : static_cast<int>(GetLastError());
-}
-
-void HostTextChannel::AbandonFile() noexcept {
-  if (file_ != nullptr) ::CloseHandle(file_);
-  file_ = nullptr;
-}
-
-int HostTextChannel::RenameOver(const std::string& from, const std::string& to) {
-  return MoveFileExW(Utf8ToWide(from).c_str(), Utf8ToWide(to).c_str(), MOVEFILE_REPLACE_EXISTING)
-             ? 0
-             : static_cast<int>(GetLastError());
-}
-
-void HostTextChannel::Delete(const std::string& path) noexcept {
-  DeleteFileW(Utf8ToWide(path).c_str());
-}
-
-void HostTextChannel::RemoveOnSignal(const std::string& path) noexcept {
-  SetSignalDelete(path.empty() ? nullptr : Utf8ToWide(path).c_str());
-}
-
-uint64_t HostTextChannel::ProcessId() const { return GetCurrentProcessId(); }
-
-RuntimeFailure HostTextChannel::Failure(int error, std::string_view action,
-                                        const std::string& name) {
-  // A create that meets a directory is an access failure of the path.
-  const bool on_directory = action == "create" && IsDirectory(Utf8ToWide(name));
-  return RuntimeFailure{FailureForWin32(static_cast<uint32_t>(error), on_directory),
-                        FailureDetail(action, name, static_cast<uint32_t>(error))};
-}
-
-int HostTextChannel::NoChannelError() const { return ERROR_INVALID_HANDLE; }
 
 }  // namespace vacant

@@ -10,40 +10,9 @@
 #include "platform/handle_table.h"
 #include "platform/host_files.h"
 #include "platform/platform.h"
-#include "platform/text_channel.h"
+#include "platform/windows/host_text_channel.h"
 
 namespace vacant {
-
-// The text channel's primitives on Windows: names found through the DOS
-// view, paths as UTF-8 to the channel, Win32 errors.
-class HostTextChannel final : public TextChannel {
- public:
-  explicit HostTextChannel(const DosView& view) : TextChannel("\\/"), view_(view) {}
-  ~HostTextChannel() override;
-
- protected:
-  // An existing file must be replaceable (not read-only, not held open
-  // without delete shared) and keeps its hidden, system and archive
-  // attributes; a link or a directory is written through.
-  TextTarget Locate(std::string_view dos_name) override;
-  // Opened so that it may be deleted while open (a second Ctrl-C).
-  int CreateExclusive(const std::string& path, const TextTarget& old) override;
-  bool NameTaken(int error) const override;
-  int OpenThrough(const std::string& path) override;
-  int WriteSome(const char* bytes, size_t count, size_t& written) override;
-  int CloseFile() override;
-  void AbandonFile() noexcept override;
-  int RenameOver(const std::string& from, const std::string& to) override;
-  void Delete(const std::string& path) noexcept override;
-  void RemoveOnSignal(const std::string& path) noexcept override;
-  uint64_t ProcessId() const override;
-  RuntimeFailure Failure(int error, std::string_view action, const std::string& name) override;
-  int NoChannelError() const override;
-
- private:
-  const DosView& view_;
-  void* file_ = nullptr;  // the Win32 handle of the open file
-};
 
 // The host's files behind DOS paths and DOS result codes, handles numbered
 // as handle_table.h says.
@@ -72,13 +41,9 @@ class HostDosFileSystem : public HostFileSystemBase {
   // One positioned read of the host per call.
   int ReadAt(int handle, int64_t position, uint8_t* buffer, uint32_t count, uint32_t& got) override;
 
-  // An existing file of the DOS name (the system finds it whatever the case
-  // of its name) is replaced; otherwise the file is made with the name as
-  // written. Where the entry is absent or a file, the text is written under
-  // a temporary name beside it (".NAME.<pid>-<n>.tmp", opened so that it
-  // may be deleted while open) and moved over it by CloseText
-  // (MoveFileExW, replacing), so a failed or interrupted run leaves the old
-  // file; a link or a directory is written through (a directory fails).
+  // The text channel (text_channel.h, host_text_channel.h): an existing
+  // file of the DOS name (the system finds it whatever the case of its
+  // name) is replaced; otherwise the file is made with the name as written.
   // Bytes go out as they are. Failure numbers as host_errors.h gives them;
   // writing with no channel open is failure 75.
   void CreateText(std::string_view dos_name) override { text_.Create(dos_name); }

@@ -3,6 +3,7 @@
 // without regard to case when the path is used.
 #include <windows.h>
 
+#include "platform/dos_path.h"
 #include "platform/dos_view.h"
 #include "platform/windows/host_text.h"
 
@@ -29,12 +30,14 @@ std::optional<HostText> DefaultRoot(char letter) {
 
 std::string_view UnsetDriveState() { return "is unset and the system has no such drive"; }
 
-std::optional<HostText> FullPath(const HostText& path) {
+std::optional<HostText> FullPath(const HostText& path, HostError* error) {
   DWORD needed = GetFullPathNameW(path.c_str(), 0, nullptr, nullptr);
-  if (needed == 0) return std::nullopt;
   std::wstring out(needed, L'\0');
-  DWORD got = GetFullPathNameW(path.c_str(), needed, out.data(), nullptr);
-  if (got == 0 || got >= needed) return std::nullopt;
+  DWORD got = needed == 0 ? 0 : GetFullPathNameW(path.c_str(), needed, out.data(), nullptr);
+  if (got == 0 || got >= needed) {
+    if (error != nullptr) *error = got == 0 ? GetLastError() : ERROR_FILENAME_EXCED_RANGE;
+    return std::nullopt;
+  }
   out.resize(got);
   while (out.size() > 3 && IsSeparator(out.back())) out.pop_back();
   return out;
@@ -99,6 +102,39 @@ bool Exists(const HostText& path) {
 HostError Probe(const HostText& path) { return Exists(path) ? 0 : GetLastError(); }
 
 HostError NoSuchDrive() { return ERROR_PATH_NOT_FOUND; }
+
+HintShell PasteShell() { return HintShell::kCmd; }
+
+// The system says "access denied" for a directory opened as a file.
+std::optional<std::string> DirectoryWords(const HostText& path) {
+  const DWORD attributes = GetFileAttributesW(path.c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES || !(attributes & FILE_ATTRIBUTE_DIRECTORY))
+    return std::nullopt;
+  return std::string("Is a directory");
+}
+
+bool IsOwnRoot(char drive, const std::string& root_message) {
+  return EqualNoCase(root_message, std::string(1, drive) + ":\\");
+}
+
+bool SameAsDos(const std::string& host_message, std::string_view dos_path) {
+  return EqualNoCase(host_message, dos_path);
+}
+
+// cmd takes an entry in double quotes ("C:\My BBS\wc30") without them.
+std::string_view PathEntryAsRead(std::string_view entry, std::string& unquoted) {
+  if (entry.find('"') == std::string_view::npos) return entry;
+  unquoted.clear();
+  for (char c : entry)
+    if (c != '"') unquoted += c;
+  return unquoted;
+}
+
+// Devices and pipes have no names among the files of a folder.
+std::string NotAFile(const HostText&) { return ""; }
+
+// A folder that is some process's current directory cannot be deleted.
+bool CurrentDirectoryGone(HostError) { return false; }
 
 }  // namespace host_path
 

@@ -21,6 +21,7 @@ HANDLE StandardOr(void* given, DWORD which) {
 
 HostPlatform::HostPlatform(int argc, char** argv, HostOptions options)
     : HostBase(argc, argv, options.FarPoolBytes), options_(options) {
+  files_.SetCommandWords(command_words_);
   options_.Input = StandardOr(options.Input, STD_INPUT_HANDLE);
   options_.Output = StandardOr(options.Output, STD_OUTPUT_HANDLE);
   options_.Error = StandardOr(options.Error, STD_ERROR_HANDLE);

@@ -38,6 +38,12 @@ class HostPlatform : public HostBase {
   HostPlatform(int argc, char** argv, HostOptions options = {});
   ~HostPlatform() override { Finish(); }
 
+  // The key that interrupted the run: "Ctrl-C" or "Ctrl-Break".
+  std::string InterruptName(int signal_number) override {
+    if (signal_number != kInterruptSignal) return HostBase::InterruptName(signal_number);
+    return InterruptWasBreak() ? "Ctrl-Break" : "Ctrl-C";
+  }
+
  private:
   // Ctrl-C and Ctrl-Break are the only signals.
   int TakeSignal() override { return PendingSignal(); }
@@ -55,6 +61,8 @@ class HostPlatform : public HostBase {
   // signalled, so nothing counts there.
   bool TakeKey() override;
   void RingBell() override;
+  // The console's own tone (Beep), the pitch and length asked for.
+  bool SoundTone(int hertz, double seconds) override;
   void ReleaseConsole() override;
   // Windows has no TERM: the colours unless NO_COLOR asks for none.
   bool Monochrome() override { return EnvironmentValue("NO_COLOR").has_value(); }

@@ -6,6 +6,8 @@
 #include <cmath>
 #include <cwchar>
 
+#include "platform/signal_flag.h"
+
 namespace vacant {
 
 namespace {
@@ -22,11 +24,14 @@ int g_handler_users = 0;
 // that the program's thread may be changing.
 wchar_t g_delete_path[32768];
 std::atomic<bool> g_delete{false};
+std::atomic<bool> g_break{false};
 
 BOOL WINAPI OnControl(DWORD event) {
   if (event != CTRL_C_EVENT && event != CTRL_BREAK_EVENT) return FALSE;
   int expected = 0;
   if (g_pending_signal.compare_exchange_strong(expected, kInterruptSignal)) {
+    g_break = event == CTRL_BREAK_EVENT;
+    signal_flag::Raise();
     SetEvent(g_wake);
     return TRUE;
   }
@@ -40,6 +45,8 @@ BOOL WINAPI OnControl(DWORD event) {
 }  // namespace
 
 int PendingSignal() { return g_pending_signal.load(); }
+
+bool InterruptWasBreak() { return g_break.load(); }
 
 void SetSignalRestore(void* input, uint32_t input_mode, void* output, uint16_t attributes) {
   g_restore_input = nullptr;

@@ -15,6 +15,8 @@ constexpr int kInterruptSignal = 2;
 
 // The signal waiting to be acted on; 0 when none.
 int PendingSignal();
+// Whether the first event was Ctrl-Break rather than Ctrl-C.
+bool InterruptWasBreak();
 
 // What a second event must restore: the input console's mode (when saved)
 // and the output console's colours (when drawn live). Handles are Win32

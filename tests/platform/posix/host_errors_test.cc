@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <cstring>
+#include <string>
+#include <utility>
 
 namespace vacant {
 namespace {
@@ -41,6 +44,26 @@ TEST(HostErrorsTest, MapsEachHostErrorOnce) {
     EXPECT_EQ(ECodeForErrno(c.Errno, c.Part), c.ECode) << "errno " << c.Errno;
     EXPECT_EQ(FailureForErrno(c.Errno, c.Part), c.Failure) << "errno " << c.Errno;
   }
+}
+
+// The words of the shared table, with the errno text that stands for each
+// code this host gives; a code it never gives is only a number.
+TEST(HostErrors, DescribeECodeNamesTheCodesThisHostGives) {
+  const std::pair<int, std::string> cases[] = {
+      {2, std::string("drive not ready (") + std::strerror(ENXIO) + ")"},
+      {11, std::string("read fault (") + std::strerror(EIO) + ")"},
+      {258, std::string("file not found (") + std::strerror(ENOENT) + ")"},
+      {259, std::string("path not found (") + std::strerror(ENOENT) + ")"},
+      {260, std::string("too many open files (") + std::strerror(EMFILE) + ")"},
+      {261, std::string("access denied (") + std::strerror(EACCES) + ")"},
+      {262, std::string("invalid handle (") + std::strerror(EBADF) + ")"},
+      {271, std::string("invalid drive (") + std::strerror(ENODEV) + ")"},
+      {287, "general failure"},
+      {288, "DOS result 288"},  // sharing: no errno gives it
+      {275, "DOS result 275"},
+      {5, "DOS result 5"},
+  };
+  for (const auto& [code, text] : cases) EXPECT_EQ(DescribeECode(code), text) << code;
 }
 
 }  // namespace

@@ -178,10 +178,9 @@ TEST_F(HostFilesTest, EndOfAGrowingFileIsReadAtOnce) {
   EXPECT_EQ(Files().CloseHandle(handle), 0);
 }
 
-// Two files as ALLFILES.DAT and FILEAREA.DAT are read: the one opened later is
-// looked up under the first, so a refill of the first drops the second's
-// window, and not the other way round.
-TEST_F(HostFilesTest, RefillDropsTheWindowsOfFilesOpenedLater) {
+// Two files as ALLFILES.DAT and FILEAREA.DAT are read: each keeps its own
+// window, which a refill of the other leaves as it is.
+TEST_F(HostFilesTest, EachFileKeepsItsOwnWindow) {
   Write("records.dat", "record-1");
   Write("areas.dat", "area-1");
   int records = 0, areas = 0;
@@ -201,10 +200,13 @@ TEST_F(HostFilesTest, RefillDropsTheWindowsOfFilesOpenedLater) {
   EXPECT_EQ(ReadBytes(Files(), records, 0, 6), "record");
   EXPECT_EQ(ReadBytes(Files(), areas, 0, 6), "AREA-2");
 
-  // The records' refill drops the areas' window: the next lookup reads anew.
+  // Nor does the records' refill touch the areas' window: the areas are
+  // seen anew when a lookup next falls outside it.
   Write("areas.dat", "AREA-3");
   EXPECT_EQ(ReadBytes(Files(), areas, 0, 6), "AREA-2");
   EXPECT_EQ(ReadBytes(Files(), records, 100, 6), "");
+  EXPECT_EQ(ReadBytes(Files(), areas, 0, 6), "AREA-2");
+  EXPECT_EQ(ReadBytes(Files(), areas, 4, 6), "-3");
   EXPECT_EQ(ReadBytes(Files(), areas, 0, 6), "AREA-3");
   EXPECT_EQ(ReadBytes(Files(), records, 0, 8), "RECORD-2");
   EXPECT_EQ(Files().CloseHandle(areas), 0);
@@ -471,7 +473,8 @@ void SignalTwice(int output_fd) {
 TEST(HostSignals, SecondSignalEndsAtOnce) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   const int screen = open("/dev/null", O_WRONLY | O_CLOEXEC);
-  EXPECT_EXIT(SignalTwice(screen), ::testing::ExitedWithCode(128 + SIGINT), "");
+  EXPECT_EXIT(SignalTwice(screen), ::testing::ExitedWithCode(128 + SIGINT),
+              "^vacant: ended at once by a second signal 2\n$");
   close(screen);
 }
 

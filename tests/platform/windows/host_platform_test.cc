@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <random>
 #include <string>
@@ -186,6 +187,37 @@ TEST_F(WindowsHostTest, DriveMapOverridesUnmapsAndAbsentDrivesHoldNothing) {
   EXPECT_EQ(files.OpenRead(std::string(1, absent) + ":\\FILE.DAT", handle), 259);
 }
 
+// When no drive holds the current directory, the current drive is C:, and
+// "C:NAME" starts where we are, as a relative path on the current drive does.
+TEST_F(WindowsHostTest, WithNoDriveHoldingTheCurrentFolderCIsTheCurrentDrive) {
+  Write("here\\HERE.DAT", "h");
+  Write("c\\ROOT.DAT", "r");
+  fs::current_path(root_ / "here");
+  std::vector<std::unique_ptr<ScopedVariable>> unmapped;
+  for (wchar_t letter = L'A'; letter <= L'Z'; ++letter) {
+    const std::wstring name = std::wstring(L"VACANT_DRIVE_") + letter;
+    const std::wstring value = letter == L'C' ? (root_ / "c").wstring() : std::wstring();
+    unmapped.push_back(std::make_unique<ScopedVariable>(name.c_str(), value.c_str()));
+  }
+  HostDosFileSystem files;
+  int drive = 0;
+  std::string directory;
+  EXPECT_EQ(files.CurrentDirectory(drive, directory), 256 + 15);
+  EXPECT_EQ(drive, 3);
+  const std::pair<const char*, int> cases[] = {
+      {"HERE.DAT", 0},
+      {"C:HERE.DAT", 0},
+      {"C:\\ROOT.DAT", 0},
+      {"C:ROOT.DAT", 258},
+  };
+  for (const auto& [path, result] : cases) {
+    int handle = 0;
+    const int got = files.OpenRead(path, handle);
+    if (got == 0) files.CloseHandle(handle);
+    EXPECT_EQ(got, result) << path;
+  }
+}
+
 TEST_F(WindowsHostTest, AttributeFilterCountsDirectoriesAndHiddenFilesOnlyWhenAsked) {
   Write("MAKEWILD.DAT", "m");
   Write("HIDDEN.DAT", "h");
@@ -270,6 +302,37 @@ TEST_F(WindowsHostTest, OutputReplacesTheOldFileOnlyWhenComplete) {
   EXPECT_EQ(Entries(root_), (std::vector<std::string>{"VACANT.BAT", "VACANT.RPT"}));
 }
 
+// A file the run has read is never the output, whatever name leads to it;
+// a stale temporary of a process that is gone is removed, a live one kept.
+TEST_F(WindowsHostTest, OutputIsNeverADataFileAndStaleTemporariesGo) {
+  Write("ALLFILES.DAT", "data");
+  ASSERT_TRUE(CreateHardLinkW((root_ / "VACANT.RPT").wstring().c_str(),
+                              (root_ / "ALLFILES.DAT").wstring().c_str(), nullptr));
+  int handle = 0;
+  ASSERT_EQ(files_->OpenRead("ALLFILES.DAT", handle), 0);
+  try {
+    files_->CreateText("VACANT.RPT");
+    ADD_FAILURE() << "the data file was made the output";
+  } catch (const RuntimeFailure& failure) {
+    EXPECT_EQ(failure.Number, failure::kPermissionDenied);
+    EXPECT_NE(failure.Detail.find("it is the data file "), std::string::npos) << failure.Detail;
+    EXPECT_NE(failure.Detail.find("ALLFILES.DAT, which is never written"), std::string::npos)
+        << failure.Detail;
+  }
+  EXPECT_EQ(files_->CloseHandle(handle), 0);
+  EXPECT_EQ(ReadFile(root_ / "ALLFILES.DAT"), "data");
+
+  // No process has an odd number on Windows.
+  Write(".VACANT.BAT.4294967295-0.tmp", "stale");
+  const std::string live = ".VACANT.BAT." + std::to_string(GetCurrentProcessId()) + "-7.tmp";
+  Write(live, "live");
+  files_->CreateText("VACANT.BAT");
+  files_->WriteText("new\r\n");
+  files_->CloseText();
+  EXPECT_EQ(Entries(root_),
+            (std::vector<std::string>{live, "ALLFILES.DAT", "VACANT.BAT", "VACANT.RPT"}));
+}
+
 TEST_F(WindowsHostTest, HostTermsNameTheFolderTriedAndTheSettingThatFindsIt) {
   Write("WC\\MAKEWILD.DAT", "m");
   fs::create_directories(root_ / "here");
@@ -285,11 +348,13 @@ TEST_F(WindowsHostTest, HostTermsNameTheFolderTriedAndTheSettingThatFindsIt) {
   const Case cases[] = {
       {"D:\\WC\\MAKEWILD.DAT", "(" + root + "\\WC\\MAKEWILD.DAT on the host)"},
       {"E:\\WC\\MAKEWILD.DAT",
-       "drive E: is not mapped to a host folder (VACANT_DRIVE_E is empty); set VACANT_DRIVE_E=" +
-           root},
+       "drive E: is not mapped to a host folder (VACANT_DRIVE_E is empty); "
+       "set \"VACANT_DRIVE_E=" +
+           root + "\""},
+      // cmd's own quoting: pasted as it stands, a folder with blanks works.
       {"F:\\WC\\MAKEWILD.DAT", " at " + root + "\\here\\WC\\MAKEWILD.DAT (F: is " + root +
-                                   "\\here); set VACANT_DRIVE_F=" + root},
-      {"F:\\NONE.DAT", "; set VACANT_DRIVE_F="},  // no ancestor holds it
+                                   "\\here); set \"VACANT_DRIVE_F=" + root + "\""},
+      {"F:\\NONE.DAT", "; set "},  // no ancestor holds it
   };
   for (const Case& c : cases) {
     const std::string text = files.HostTerms(c.path);
@@ -301,8 +366,32 @@ TEST_F(WindowsHostTest, HostTermsNameTheFolderTriedAndTheSettingThatFindsIt) {
     }
   }
   EXPECT_NE(files.ResultText(258).find("file not found ("), std::string::npos);
+  // The host path is named once: a path on the system's own drive is itself.
+  const std::string own = fs::current_path().string();
+  EXPECT_EQ(files.HostTerms(own), own);
+  // A directory in place of a file is said so, not as access denied.
+  EXPECT_EQ(files.ResultTextAt(261, "D:\\WC"), "Is a directory");
+  EXPECT_NE(files.ResultTextAt(261, "D:\\WC\\MAKEWILD.DAT").find("access denied"),
+            std::string::npos);
   EXPECT_NE(files.ResultText(2).find("drive not ready ("), std::string::npos);
   EXPECT_NE(files.ResultText(256 + 32).find("sharing violation ("), std::string::npos);
+  EXPECT_EQ(files.ResultText(287), "general failure");
+  EXPECT_EQ(files.ResultText(256 + 19), "DOS error 19 (" + Win32Text(ERROR_WRITE_PROTECT) + ")");
+  EXPECT_EQ(files.ResultText(5), "DOS result 5");
+}
+
+// A relative path starts from the system's own names of the current folder,
+// even those that code page 437 cannot write.
+TEST_F(WindowsHostTest, RelativePathsStartFromTheCurrentFolderAsTheSystemNamesIt) {
+  const fs::path folder = root_ / L"board\u03c9";  // omega: not in code page 437
+  ASSERT_TRUE(WriteFile(folder / "MAKEWILD.DAT", "m"));
+  fs::current_path(folder);
+  int handle = 0;
+  ASSERT_EQ(files_->OpenRead("MAKEWILD.DAT", handle), 0);
+  files_->CloseHandle(handle);
+  int count = 0;
+  EXPECT_EQ(files_->CountMatches("MAKEWILD.DAT", attribute::kNormal, count), 0);
+  EXPECT_EQ(count, 1);
 }
 
 TEST_F(WindowsHostTest, PathEntriesComeInDosFormOnTheDriveThatHoldsThem) {
@@ -318,6 +407,9 @@ TEST_F(WindowsHostTest, PathEntriesComeInDosFormOnTheDriveThatHoldsThem) {
       {"WC", "D:\\WC"},                     // from the current directory
       {root_.string(), "D:\\"},
       {std::string(1, absent) + ":\\WC", ""},  // no drive holds it: passed over
+      // cmd takes an entry in double quotes without them.
+      {"\"" + (root_ / "WC").string() + "\"", "D:\\WC"},
+      {"\"\"", ""},
       {"", ""},
   };
   for (const auto& [entry, dos] : cases) EXPECT_EQ(files_->PathEntryToDos(entry), dos) << entry;
@@ -435,9 +527,9 @@ TEST(WindowsPlatform, WithoutAConsoleNobodyReadsTheScreen) {
   PipePlatform pipe;
   EXPECT_FALSE(pipe.Host().ScreenHasReader());
   // No tone and no pause for nobody.
-  const auto start = GetTickCount64();
+  const auto start = GetTickCount();
   pipe.Host().PlayTone(800, 18);
-  EXPECT_LT(GetTickCount64() - start, 500u);
+  EXPECT_LT(GetTickCount() - start, 500u);
 }
 
 TEST(WindowsPlatform, InformationTakesThePlaceOfTheScreenAndTheErrorLineFollowsIt) {

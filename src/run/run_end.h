@@ -1,0 +1,24 @@
+// How a run ends: its exit statuses, and the exception that carries one from
+// the common exit up to RunVacant. (An interrupt is the machine's news, so
+// RunInterrupted is the platform's, in platform/platform.h.)
+#pragma once
+
+namespace vacant {
+
+// Exit statuses of a run; an interrupted run ends with 128 + the signal.
+namespace status {
+constexpr int kComplete = 0;
+constexpr int kIncomplete = 1;   // output written, not every selected file listed
+constexpr int kNotLocated = 2;   // a data file could not be located
+constexpr int kFileOrStore = 3;  // ECode screen, or a data file that is not valid
+constexpr int kTrapped = 4;      // trapped run-time failure
+constexpr int kBeforeTrap = 5;   // failure before the trap was armed
+}  // namespace status
+
+// Thrown by the common exit: unwinds every stage to RunVacant, which returns
+// Status.
+struct RunEnded {
+  int Status;
+};
+
+}  // namespace vacant
