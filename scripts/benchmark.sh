@@ -14,6 +14,9 @@
 #   scripts/benchmark.sh           everything (a few minutes)
 #   scripts/benchmark.sh --quick   the 10,000- and 100,000-record boards only
 # BENCH_DIR sets where the boards are written (default: a new folder in /tmp).
+# Every run waits for VACANT.RPT and its folder to reach the disk: on a disk
+# that wait is part of each wall time, on a tmpfs (BENCH_DIR=/dev/shm/...) it
+# is nothing, and the CPU column is the same on both.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 "$root/scripts/setup.sh"
@@ -50,14 +53,19 @@ program="$vacant"
 median_ms() {  # CSV_FILE ROW (1-based data row): hyperfine's median in ms
   awk -F, -v row="$2" 'NR == row + 1 { printf "%.2f", $4 * 1000 }' "$1"
 }
+cpu_ms() {  # CSV_FILE ROW: hyperfine's mean user + system time in ms
+  awk -F, -v row="$2" 'NR == row + 1 { printf "%.2f", ($5 + $6) * 1000 }' "$1"
+}
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", a / b }'; }
 verdict() {  # VALUE LIMIT
   awk -v v="$1" -v l="$2" 'BEGIN { if (v <= l) print "met"; else printf "MISSED by %.2f\n", v - l }'
 }
 
 echo
-printf "%-22s %9s %9s %9s %8s %8s %8s  %s\n" "board (records x bytes," "vacant" "cat" "floor" \
-  "v/cat" "v/floor" "f/cat" "goal"
+# Wall time, as the goals are set; CPU time (user + system) beside it, since
+# a run's wall time also holds the wait for VACANT.RPT to reach the disk.
+printf "%-22s %9s %9s %9s %8s %8s %8s %8s  %s\n" "board (records x bytes," "vacant" "cat" \
+  "floor" "v/cat" "v/floor" "f/cat" "cpu v/c" "goal"
 printf "%-22s %9s %9s %9s\n" " selected)" "ms" "ms" "ms"
 for shape in "${shapes[@]}"; do
   read -r records length <<< "$shape"
@@ -76,8 +84,9 @@ for shape in "${shapes[@]}"; do
       [ "$records" = 100000 ] && goal="at most 2.0 x cat: $(verdict "$(ratio "$v" "$c")" 2.0)"
       [ "$records" = 1000000 ] && goal="at most 1.5 x cat: $(verdict "$(ratio "$v" "$c")" 1.5)"
     fi
-    printf "%-22s %9s %9s %9s %8s %8s %8s  %s\n" "$records x $length, $selected" "$v" "$c" "$f" \
-      "$(ratio "$v" "$c")" "$(ratio "$v" "$f")" "$(ratio "$f" "$c")" "$goal"
+    cpu=$(ratio "$(cpu_ms "$work/t.csv" 1)" "$(cpu_ms "$work/t.csv" 2)")
+    printf "%-22s %9s %9s %9s %8s %8s %8s %8s  %s\n" "$records x $length, $selected" "$v" "$c" \
+      "$f" "$(ratio "$v" "$c")" "$(ratio "$v" "$f")" "$(ratio "$f" "$c")" "$cpu" "$goal"
   done
 done
 

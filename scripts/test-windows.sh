@@ -1,45 +1,105 @@
 #!/usr/bin/env bash
-# Cross-builds VACANT for Windows with MinGW-w64 into build-windows/, runs
-# every test under Wine in a Wine prefix of its own inside that directory,
-# then compares vacant.exe with the POSIX build (build/) run by run.
+# Cross-builds VACANT for 64-bit and 32-bit Windows with MinGW-w64 into
+# build-win64/ and build-win32/ and runs every test of each under Wine, in a
+# Wine prefix of that build's own (the 32-bit one a 32-bit Windows); then
+# makes both downloads with scripts/package-windows.sh (into dist/) and
+# tests what is in them: each zip unpacked into a fresh folder, its programs
+# checked and its VACANT.EXE run beside the POSIX build (build/) run by run.
 #   scripts/test-windows.sh            install what is missing, build, test
 #   scripts/test-windows.sh --install  only install what is missing
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
-dir="${WINDOWS_BUILD_DIR:-$root/build-windows}"
+start_seconds=$SECONDS
 
-need=()
+SUDO=""
+[ "$(id -u)" -eq 0 ] || SUDO="sudo"
+updated=""
 have_pkg() { dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q "install ok installed"; }
-# wine64 alone: no 32-bit Wine, which would pull in the i386 architecture.
-for pkg in g++-mingw-w64-x86-64-posix wine wine64 googletest cmake ninja-build; do
+apt_install() {
+  echo "test-windows: installing $*"
+  if [ -z "$updated" ]; then
+    $SUDO apt-get update -qq
+    updated=1
+  fi
+  DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq --no-install-recommends "$@"
+}
+"$root/scripts/package-windows.sh" --install
+need=()
+for pkg in wine wine64 googletest icoutils unzip; do
   have_pkg "$pkg" || need+=("$pkg")
 done
-if [ ${#need[@]} -gt 0 ]; then
-  echo "test-windows: installing ${need[*]}"
-  SUDO=""
-  [ "$(id -u)" -eq 0 ] || SUDO="sudo"
-  $SUDO apt-get update -qq
-  DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq --no-install-recommends "${need[@]}"
+[ ${#need[@]} -eq 0 ] || apt_install "${need[@]}"
+# Wine's 32-bit half runs the 32-bit build: packages of the i386 architecture.
+if ! have_pkg wine32:i386; then
+  if ! dpkg --print-foreign-architectures | grep -qx i386; then
+    $SUDO dpkg --add-architecture i386
+    updated=""
+  fi
+  apt_install wine32:i386 || true
+fi
+wine32=""
+have_pkg wine32:i386 && wine32=1
+if [ -z "$wine32" ]; then
+  echo "test-windows: Wine's 32-bit half (wine32:i386) cannot be installed here," \
+    "so the 32-bit build is built and its download checked but neither is run" >&2
+  [ -z "${CI:-}" ] || exit 1
 fi
 if [ "${1:-}" = "--install" ]; then exit 0; fi
 
-# The prefix and its server belong to this run; a warm server keeps each run
-# of the program from waiting for Wine to start up.
-export WINEPREFIX="$dir/wineprefix"
-export WINEDEBUG=-all
-mkdir -p "$WINEPREFIX"
-wineserver -k 2>/dev/null || true
-wineserver -p
-trap 'wineserver -k 2>/dev/null || true' EXIT
-wineboot -i > /dev/null 2>&1
-
-cmake -S "$root" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=Release \
-  -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64.cmake" -DVACANT_WINEPREFIX="$WINEPREFIX" -DVACANT_WERROR=ON > /dev/null
-cmake --build "$dir"
-(cd "$dir" && ctest --output-on-failure -j "$(nproc)")
-
-# vacant.exe beside the POSIX build on the same boards: files, dump, status,
-# the live screen in tmux and Ctrl-C.
+# The POSIX build, which the Windows programs are run beside.
 "$root/scripts/setup.sh"
-"$root/scripts/build.sh" "$root/build" -DVACANT_WERROR=ON
-VACANT_WINDOWS_BUILD="$dir" "$root/build/vacant_tests" --gtest_filter='WindowsEndToEnd.*'
+"$root/scripts/build.sh" "$root/build"
+
+# The prefix and its server belong to one build directory; a warm server
+# keeps each run of a program from waiting for Wine to start up, and
+# wineboot starts Wine's own services before the tests, whose output pipes
+# those would otherwise hold open.
+export WINEDEBUG=-all
+wine_start() {
+  export WINEPREFIX="$1/wineprefix" WINEARCH="$2"
+  mkdir -p "$WINEPREFIX"
+  wineserver -k 2>/dev/null || true
+  wineserver -p
+  wineboot -i > /dev/null 2>&1
+}
+wine_stop() { wineserver -k 2>/dev/null || true; }
+trap wine_stop EXIT
+
+for bits in 64 32; do
+  if [ "$bits" = 32 ]; then arch=i686; else arch=x86_64; fi
+  dir="$root/build-win$bits"
+  toolchain="$root/cmake/mingw-w64-$arch.cmake"
+  if [ "$bits" = 32 ] && [ -z "$wine32" ]; then
+    # Tests are listed by running them at build time, which needs Wine.
+    cmake -S "$root" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=Release \
+      -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DVACANT_TESTS=OFF -DVACANT_WERROR=ON > /dev/null
+    cmake --build "$dir"
+    continue
+  fi
+  wine_start "$dir" "win$bits"
+  cmake -S "$root" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=Release \
+    -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DVACANT_WINEPREFIX="$WINEPREFIX" -DVACANT_TESTS=ON \
+    -DVACANT_WERROR=ON > /dev/null
+  cmake --build "$dir"
+  (cd "$dir" && ctest --output-on-failure -j "$(nproc)")
+  wine_stop
+done
+
+# The downloads, and what is in them.
+dist="$root/dist"
+WINDOWS_BUILD_DIR_32="$root/build-win32" WINDOWS_BUILD_DIR_64="$root/build-win64" \
+  "$root/scripts/package-windows.sh" "$dist"
+version="$(sed -n 's/^project(vacant VERSION \([0-9.]*\).*/\1/p' "$root/CMakeLists.txt")"
+for bits in 64 32; do
+  zip="$dist/vacant-$version-win$bits.zip"
+  if [ "$bits" = 32 ] && [ -z "$wine32" ]; then
+    NO_WINE=1 "$root/tests/windows/download_test.sh" "$zip" "$bits" "$version" "$root/build" \
+      "$root/build-win$bits"
+    continue
+  fi
+  wine_start "$root/build-win$bits" "win$bits"
+  "$root/tests/windows/download_test.sh" "$zip" "$bits" "$version" "$root/build" \
+    "$root/build-win$bits"
+  wine_stop
+done
+echo "test-windows: both builds and both downloads tested in $((SECONDS - start_seconds)) s"

@@ -42,9 +42,10 @@ namespace {
 void AppendReportSafe(std::string& out, std::string_view text) {
   const size_t at = out.size();
   out.append(text);
+  // Without a branch, so the compiler can test many bytes at once.
   for (size_t k = at; k < out.size(); ++k) {
     const unsigned char b = static_cast<unsigned char>(out[k]);
-    if (b < 32 || b == 127) out[k] = '?';
+    out[k] = b < 32 || b == 127 ? '?' : out[k];
   }
 }
 

@@ -145,7 +145,8 @@ void LookUpAreaDirectory(RunState& s) {
   if (area < 1 || area > layout::kHighestArea) return;
   if (s.AreaHandle == 0) OpenData(s, s.FileareaPath, s.AreaHandle);
   std::string& buffer = s.AreaBuffer;
-  buffer.assign(layout::kAreaRecord, ' ');
+  // Blanks once: a whole read fills every byte, and a short one is not used.
+  if (buffer.size() != layout::kAreaRecord) buffer.assign(layout::kAreaRecord, ' ');
   const int64_t position = static_cast<int64_t>(area - 1) * layout::kAreaRecord;
   uint16_t got =
       ReadBlock(s, s.AreaHandle, s.FileareaPath, position, buffer, layout::kAreaRecord, true);

@@ -1,11 +1,13 @@
 // The Windows build (vacant.exe under Wine) beside this build, on the same
 // boards: the same files, dump and status, and the same live screen in a
 // terminal. scripts/test-windows.sh runs these with VACANT_WINDOWS_BUILD set
-// to its build directory and WINEPREFIX to its own prefix; without them they
-// skip.
+// to its build directory, VACANT_WINDOWS_PROGRAMS to a download unpacked
+// (VACANT.EXE, VACANT-MKBOARD.EXE; the build's own when unset) and WINEPREFIX
+// to that build's prefix; without them they skip.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -35,6 +37,17 @@ constexpr char kWine[] = "/usr/bin/wine";
 std::string WindowsBuild() {
   const char* dir = std::getenv("VACANT_WINDOWS_BUILD");
   return dir && std::getenv("WINEPREFIX") ? dir : "";
+}
+
+// A program as shipped: in the download unpacked, as it names it
+// (VACANT.EXE), else as the build names it (vacant.exe). The build's test
+// helpers are only in the build.
+std::string WindowsProgram(const std::string& name) {
+  const char* programs = std::getenv("VACANT_WINDOWS_PROGRAMS");
+  if (programs == nullptr || *programs == '\0') return WindowsBuild() + "/" + name + ".exe";
+  std::string shipped = name + ".EXE";
+  for (char& c : shipped) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return std::string(programs) + "/" + shipped;
 }
 
 #define REQUIRE_WINDOWS_BUILD()                                        \
@@ -100,8 +113,7 @@ std::pair<ProgramRun, ProgramRun> RunBoth(const std::string& cwd,
                                           const Environment& environment = {},
                                           const std::string& old_output = "") {
   std::pair<ProgramRun, ProgramRun> runs;
-  std::vector<std::string> posix = {VACANT_BINARY},
-                           windows = {kWine, WindowsBuild() + "/vacant.exe"};
+  std::vector<std::string> posix = {VACANT_BINARY}, windows = {kWine, WindowsProgram("vacant")};
   posix.insert(posix.end(), arguments.begin(), arguments.end());
   windows.insert(windows.end(), arguments.begin(), arguments.end());
   std::vector<std::string> windows_env = WineEnvironment();
@@ -189,7 +201,7 @@ TEST(WindowsEndToEnd, BoardToolTakesWindowsPaths) {
   ASSERT_FALSE(dir.Path().empty());
   const std::string posix = MakeBoard(dir.Path());
   ASSERT_FALSE(posix.empty());
-  const std::string tool = WindowsBuild() + "/vacant-mkboard.exe";
+  const std::string tool = WindowsProgram("vacant-mkboard");
   for (const std::string& target : {WinePath(dir.Path() + "/absolute"), std::string("relative")}) {
     Outcome made = RunProgram({kWine, tool, target}, dir.Path(), kRunLimit, WineEnvironment());
     ASSERT_EQ(made.Status, 0) << target << ": " << made.Stderr;
@@ -332,7 +344,7 @@ TEST(WindowsEndToEnd, CmdGivesInscribeEveryKeptEntryIntact) {
   std::vector<std::string> environment = WineEnvironment();
   environment.push_back("LANG=en_US");  // code pages 437 and 1252, as on a US Windows
   const Outcome made =
-      RunProgram({kWine, WindowsBuild() + "/vacant.exe", "/AUTO"}, board, kRunLimit, environment);
+      RunProgram({kWine, WindowsProgram("vacant"), "/AUTO"}, board, kRunLimit, environment);
   EXPECT_EQ(made.Status, 1) << made.Stderr;
   EXPECT_NE(
       made.Stdout.find(" " + std::to_string(bytes.LeftOut) + " ENTRIES WITH UNSAFE NAMES LEFT OUT"),
@@ -496,7 +508,7 @@ class Pane {
 // vacant.exe under Wine, for a pane's command line.
 std::string WineCommand() {
   return "PATH=/usr/bin:/bin WINEDEBUG=-all WINEPREFIX='" + std::string(std::getenv("WINEPREFIX")) +
-         "' " + kWine + " '" + WindowsBuild() + "/vacant.exe'";
+         "' " + kWine + " '" + WindowsProgram("vacant") + "'";
 }
 
 TEST(WindowsEndToEnd, LiveScreenIsCellForCellTheSame) {

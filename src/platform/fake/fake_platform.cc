@@ -345,7 +345,7 @@ uint8_t* FakePlatform::AllocateParagraphs(uint32_t paragraphs, uint32_t& largest
     largest = static_cast<uint32_t>(std::max<int64_t>(FreeDosMemory, 0) / 16);
     return nullptr;
   }
-  auto block = std::make_unique<uint8_t[]>(bytes);
+  auto block = std::make_unique<uint8_t[]>(static_cast<size_t>(bytes));
   uint8_t* raw = block.get();
   blocks_[raw] = std::move(block);
   block_bytes_[raw] = bytes;

@@ -29,17 +29,31 @@ HANDLE OpenToLook(const std::wstring& path) {
                      FILE_FLAG_BACKUP_SEMANTICS, nullptr);
 }
 
-// The path a link leads to; nothing when it leads nowhere.
+// GetFinalPathNameByHandleW came with file links, in Windows Vista; Windows
+// XP, where the 32-bit build runs too, has neither, so it is looked up, not
+// imported.
+using FinalPathFunction = DWORD(WINAPI*)(HANDLE, LPWSTR, DWORD, DWORD);
+FinalPathFunction FinalPathByHandle() {
+  static const FinalPathFunction function =
+      reinterpret_cast<FinalPathFunction>(reinterpret_cast<void*>(
+          GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "GetFinalPathNameByHandleW")));
+  return function;
+}
+
+// The path a link leads to; nothing when it leads nowhere (or the system
+// cannot say).
 std::optional<std::wstring> FinalPath(const std::wstring& path) {
+  const FinalPathFunction final_path_by_handle = FinalPathByHandle();
+  if (final_path_by_handle == nullptr) return std::nullopt;
   HANDLE file = OpenToLook(path);
   if (file == INVALID_HANDLE_VALUE) return std::nullopt;
   std::wstring final_path(MAX_PATH, L'\0');
   DWORD length =
-      GetFinalPathNameByHandleW(file, final_path.data(), static_cast<DWORD>(final_path.size()), 0);
+      final_path_by_handle(file, final_path.data(), static_cast<DWORD>(final_path.size()), 0);
   if (length >= final_path.size()) {
     final_path.resize(length + 1);
-    length = GetFinalPathNameByHandleW(file, final_path.data(),
-                                       static_cast<DWORD>(final_path.size()), 0);
+    length =
+        final_path_by_handle(file, final_path.data(), static_cast<DWORD>(final_path.size()), 0);
   }
   ::CloseHandle(file);
   if (length == 0 || length >= final_path.size()) return std::nullopt;

@@ -527,9 +527,9 @@ TEST(WindowsPlatform, WithoutAConsoleNobodyReadsTheScreen) {
   PipePlatform pipe;
   EXPECT_FALSE(pipe.Host().ScreenHasReader());
   // No tone and no pause for nobody.
-  const auto start = GetTickCount64();
+  const auto start = GetTickCount();
   pipe.Host().PlayTone(800, 18);
-  EXPECT_LT(GetTickCount64() - start, 500u);
+  EXPECT_LT(GetTickCount() - start, 500u);
 }
 
 TEST(WindowsPlatform, InformationTakesThePlaceOfTheScreenAndTheErrorLineFollowsIt) {

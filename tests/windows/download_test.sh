@@ -1,0 +1,107 @@
+#!/usr/bin/env bash
+# One Windows download as a sysop gets it: the zip unpacked into a fresh
+# folder holds the five files flat; the programs are stripped, for the
+# architecture and the oldest Windows they claim, import only from
+# tests/windows/imports.txt, and carry the project's version and their
+# manifest; the text is CR LF; then the unpacked VACANT.EXE runs under Wine
+# beside the POSIX build (the WindowsEndToEnd tests, with the test helpers of
+# the Windows build the zip was made from).
+#   tests/windows/download_test.sh ZIP 32|64 VERSION POSIX_BUILD_DIR WINDOWS_BUILD_DIR
+# WINEPREFIX names the prefix to run in (a 32-bit one for the 32-bit zip);
+# with NO_WINE=1 only what needs no Wine is checked.
+set -euo pipefail
+zip="$1"
+bits="$2"
+version="$3"
+posix_build="$4"
+windows_build="$5"
+source_dir="$(cd "$(dirname "$0")/../.." && pwd)"
+work="$(mktemp -d)"
+trap 'rm -rf "$work"' EXIT
+fail() {
+  echo "download_test: $(basename "$zip"): $*" >&2
+  exit 1
+}
+if [ "$bits" = 32 ]; then
+  arch=i686 format=pei-i386 subsystem=5.1
+else
+  arch=x86_64 format=pei-x86-64 subsystem=5.2
+fi
+objdump="$arch-w64-mingw32-objdump"
+
+[ "$(basename "$zip")" = "vacant-$version-win$bits.zip" ] || fail "not named for version $version"
+names="$(unzip -Z1 "$zip" | sort | tr '\n' ' ')"
+[ "$names" = "LICENSE.TXT NEWS.TXT README.TXT VACANT-MKBOARD.EXE VACANT.EXE " ] ||
+  fail "holds $names"
+unpacked="$work/unpacked"
+unzip -q "$zip" -d "$unpacked"
+
+for exe in VACANT.EXE VACANT-MKBOARD.EXE; do
+  file="$unpacked/$exe"
+  headers="$("$objdump" -p "$file")"
+  grep -q "file format $format\$" <<< "$headers" || fail "$exe is not $format"
+  grep -q "^Subsystem.*(Windows CUI)" <<< "$headers" || fail "$exe is no console program"
+  got="$(awk '/^MajorSubsystemVersion/{major=$2} /^MinorSubsystemVersion/{minor=$2} END{print major "." minor}' <<< "$headers")"
+  [ "$got" = "$subsystem" ] || fail "$exe: subsystem version $got, not $subsystem"
+  ! "$objdump" -h "$file" | grep -q " \.debug" || fail "$exe keeps its debug sections"
+  # Every import, "DLL function", against the list of those Windows XP has.
+  awk '/DLL Name/{dll=$3} /^\t[ 0-9a-f]+\t +[0-9]+ +[A-Za-z_]/{print dll, $NF}' <<< "$headers" |
+    sort -u > "$work/imports"
+  [ -s "$work/imports" ] || fail "$exe: no imports read"
+  grep -v '^#' "$source_dir/tests/windows/imports.txt" | sort -u > "$work/allowed"
+  unknown="$(comm -23 "$work/imports" "$work/allowed")"
+  [ -z "$unknown" ] || fail "$exe imports what tests/windows/imports.txt lacks (check the oldest Windows with it): $unknown"
+  dlls="$(awk '{print $1}' "$work/imports" | sort -u | tr '\n' ' ')"
+  [ "$dlls" = "KERNEL32.dll msvcrt.dll " ] || fail "$exe imports from $dlls"
+
+  # The version resource: the strings, and the numbers of the fixed part.
+  wrestool -x -R --type=16 "$file" > "$work/version.res" || fail "$exe has no version resource"
+  value() { strings -el -n 1 "$work/version.res" | awk -v key="$1" 'found {print; exit} $0 == key {found = 1}'; }
+  for key in FileVersion ProductVersion; do
+    [ "$(value $key)" = "$version" ] || fail "$exe: $key is \"$(value $key)\", not $version"
+  done
+  [ "$(value ProductName)" = "VACANT" ] || fail "$exe: ProductName is \"$(value ProductName)\""
+  [ "$(value OriginalFilename)" = "$exe" ] || fail "$exe: OriginalFilename is \"$(value OriginalFilename)\""
+  for key in FileDescription LegalCopyright; do
+    [ -n "$(value $key)" ] || fail "$exe has no $key"
+  done
+  offset="$(LC_ALL=C grep -obUaP '\xbd\x04\xef\xfe' "$work/version.res" | head -n 1 | cut -d: -f1)"
+  [ -n "$offset" ] || fail "$exe: no fixed version information"
+  # FileVersion and ProductVersion, each as two 32-bit words of two 16-bit
+  # halves, the low half first.
+  read -r minor major tweak patch minor2 major2 tweak2 patch2 < <(od -An -tu2 -j $((offset + 8)) -N 16 "$work/version.res")
+  numbers="$major.$minor.$patch.$tweak"
+  want="$(awk -F. '{printf "%d.%d.%d.%d", $1, $2, $3, $4}' <<< "$version")"
+  [ "$numbers" = "$want" ] || fail "$exe: file version $numbers, not $want"
+  [ "$major2.$minor2.$patch2.$tweak2" = "$want" ] || fail "$exe: product version $major2.$minor2.$patch2.$tweak2"
+  manifest="$(wrestool -x -R --type=24 --name=1 "$file" | tr -d '\r')"
+  grep -q '<requestedExecutionLevel level="asInvoker" uiAccess="false"/>' <<< "$manifest" ||
+    fail "$exe: the manifest does not ask to run as the invoker"
+  grep -q '>false</dpiAware>' <<< "$manifest" || fail "$exe: the manifest claims DPI awareness"
+done
+
+# The text: CR LF on every line; the README's Windows section first, the rest
+# of the README all there; the licence and the news as they stand.
+for text in README.TXT LICENSE.TXT NEWS.TXT; do
+  ! LC_ALL=C grep -qv $'\r$' "$unpacked/$text" || fail "$text has a line without CR LF"
+  sed '1s/^\xef\xbb\xbf//; s/\r$//' "$unpacked/$text" > "$work/$text"
+done
+cmp -s "$work/LICENSE.TXT" "$source_dir/LICENSE" || fail "LICENSE.TXT is not the licence"
+cmp -s "$work/NEWS.TXT" "$source_dir/NEWS.md" || fail "NEWS.TXT is not NEWS.md"
+[ "$(grep -m 1 '^## ' "$work/README.TXT")" = "## On Windows" ] ||
+  fail "README.TXT does not start with the Windows section"
+awk '/^## /{on = ($0 == "## On Windows")} on' "$source_dir/README.md" > "$work/windows.md"
+[ "$(sed -n "3,$(($(wc -l < "$work/windows.md") + 2))p" "$work/README.TXT")" = "$(cat "$work/windows.md")" ] ||
+  fail "README.TXT's Windows section is not the README's"
+cmp -s <(sort "$work/README.TXT") <(sort "$source_dir/README.md") ||
+  fail "README.TXT does not hold the README's lines"
+if LC_ALL=C grep -q '[^ -~]' "$work/README.TXT"; then
+  [ "$(head -c 3 "$unpacked/README.TXT" | od -An -tx1 | tr -d ' ')" = "efbbbf" ] ||
+    fail "README.TXT has UTF-8 text but no byte-order mark"
+fi
+
+[ "${NO_WINE:-}" = 1 ] && { echo "download_test: $(basename "$zip"): contents checked, not run"; exit 0; }
+shown="$(WINEDEBUG=-all wine "$unpacked/VACANT.EXE" --version)"
+[[ "$shown" == "VACANT $version, "* ]] || fail "VACANT.EXE --version says: $shown"
+VACANT_WINDOWS_BUILD="$windows_build" VACANT_WINDOWS_PROGRAMS="$unpacked" "$posix_build/vacant_tests" --gtest_filter='WindowsEndToEnd.*'
+echo "download_test: $(basename "$zip"): checked and run"
