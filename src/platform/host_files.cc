@@ -24,6 +24,17 @@ int HostFileSystemBase::Adopt(OpenHandle& slot, HostFile file, int64_t size, boo
   return handle;
 }
 
+int HostFileSystemBase::CountMatches(std::string_view dos_pattern, uint8_t attributes, int& count) {
+  count = 0;
+  std::string last;
+  const HostPath directory = view_.ResolveDirectory(dos_pattern, last);
+  if (directory.Error != 0) return ECodeForHost(directory.Error, PathPart::kDirectory);
+  if (last.empty()) return ecode::kFileNotFound;
+  if (const int result = CountIn(directory.Path, dos_pattern, last, attributes, count); result != 0)
+    return result;
+  return count > 0 ? 0 : ecode::kFileNotFound;
+}
+
 void HostFileSystemBase::CloseAll() noexcept {
   for (OpenHandle& open : handles_)
     if (open.InUse()) (void)CloseFile(open.File);

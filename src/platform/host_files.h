@@ -56,6 +56,8 @@ class HostFileSystemBase : public DosFileSystem {
 
   const DosView& View() const { return view_; }
 
+  // Nothing matching is 258.
+  int CountMatches(std::string_view dos_pattern, uint8_t attributes, int& count) override;
   int CloseHandle(int handle) override;
   int FileSize(int handle, int64_t& size) override;
   // Served from the file's window when it holds every byte asked for (see above).
@@ -116,6 +118,10 @@ class HostFileSystemBase : public DosFileSystem {
   // The host's primitives. Those returning a result give 0 on success and a
   // DOS result code otherwise.
   virtual TextChannel& Text() = 0;
+  // Counts the entries of folder (the one dos_pattern's folder leads to) that
+  // match last, dos_pattern's last component, under a DOS search attribute.
+  virtual int CountIn(const HostText& folder, std::string_view dos_pattern, const std::string& last,
+                      uint8_t attributes, int& count) = 0;
   // Reads up to count bytes of file at a position; a short read (the end of
   // the file) is no error.
   virtual int ReadFileAt(HostFile file, int64_t at, uint8_t* buffer, uint32_t count,

@@ -47,6 +47,11 @@ void TextChannel::NoteDataFile(const FileIdentity& identity, std::string_view na
   data_files_.push_back({identity, std::string(name)});
 }
 
+std::string TextChannel::FailureDetail(std::string_view action, std::string_view name,
+                                       HostError error) {
+  return std::string(action) + " " + std::string(name) + ": " + HostErrorWords(error);
+}
+
 RuntimeFailure TextChannel::Refusal(const std::string& name, std::string_view reason) {
   RuntimeFailure failure = Failure(RefusedError(), "create", name);
   failure.Detail = "create " + name + ": " + std::string(reason);

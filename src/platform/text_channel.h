@@ -13,6 +13,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/dos_errors.h"
 #include "platform/platform.h"
 
 namespace vacant {
@@ -125,6 +126,8 @@ class TextChannel {
   // The error of an output refused (access denied).
   virtual int RefusedError() const = 0;
 
+  // What a failure says: "<action> <name>: <the host's words for error>".
+  static std::string FailureDetail(std::string_view action, std::string_view name, HostError error);
   // The failure of a refused output: RefusedError's number, with reason.
   RuntimeFailure Refusal(const std::string& name, std::string_view reason);
 

@@ -43,31 +43,25 @@ bool CountsUnder(const std::string& host_path, std::string_view name, uint8_t at
 
 }  // namespace
 
-int HostDosFileSystem::CountMatches(std::string_view dos_pattern, uint8_t attributes, int& count) {
-  count = 0;
-  std::string last;
-  HostPath directory = view_.ResolveDirectory(dos_pattern, last);
-  if (directory.Error != 0) return ECodeForErrno(directory.Error, PathPart::kDirectory);
-  if (last.empty()) return ecode::kFileNotFound;
-
+int HostDosFileSystem::CountIn(const HostText& folder, std::string_view dos_pattern,
+                               const std::string& last, uint8_t attributes, int& count) {
   if (!HasWildcard(last)) {
     HostPath entry = view_.Resolve(dos_pattern);
     if (entry.Error != 0) return ECodeForErrno(entry.Error, entry.Part);
-    if (!CountsUnder(entry.Path, LastName(entry.Path), attributes)) return ecode::kFileNotFound;
-    count = 1;
+    if (CountsUnder(entry.Path, LastName(entry.Path), attributes)) count = 1;
     return 0;
   }
 
-  DIR* listing = opendir(directory.Path.c_str());
+  DIR* listing = opendir(folder.c_str());
   if (listing == nullptr) return ECodeForErrno(errno, PathPart::kDirectory);
-  const std::string prefix = directory.Path == "/" ? "/" : directory.Path + "/";
+  const std::string prefix = folder == "/" ? "/" : folder + "/";
   while (const dirent* entry = readdir(listing)) {
     std::string_view name = entry->d_name;
     if (name == "." || name == "..") continue;
     if (WildcardMatch(last, name) && CountsUnder(prefix + entry->d_name, name, attributes)) ++count;
   }
   closedir(listing);
-  return count > 0 ? 0 : ecode::kFileNotFound;
+  return 0;
 }
 
 int HostDosFileSystem::OpenRead(std::string_view dos_path, int& handle) {

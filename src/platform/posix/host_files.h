@@ -20,10 +20,6 @@ class HostDosFileSystem : public HostFileSystemBase {
   HostDosFileSystem() = default;
   ~HostDosFileSystem() override;
 
-  // Symbolic links are followed: a dangling one or a loop matches nothing.
-  // Hidden files are those whose names start with '.'; the host has no
-  // system files or volume labels. Nothing matching is 258.
-  int CountMatches(std::string_view dos_pattern, uint8_t attributes, int& count) override;
   // A directory is 261 (access denied), as on DOS; no free handle is 260.
   int OpenRead(std::string_view dos_path, int& handle) override;
 
@@ -32,6 +28,11 @@ class HostDosFileSystem : public HostFileSystemBase {
   // name (found as every path is) is replaced; otherwise the file is made
   // with the name as written.
   TextChannel& Text() override { return text_; }
+  // Symbolic links are followed: a dangling one or a loop matches nothing.
+  // Hidden files are those whose names start with '.'; the host has no
+  // system files or volume labels.
+  int CountIn(const HostText& folder, std::string_view dos_pattern, const std::string& last,
+              uint8_t attributes, int& count) override;
   int ReadFileAt(HostFile file, int64_t at, uint8_t* buffer, uint32_t count,
                  uint32_t& got) override;
   int SizeOfFile(HostFile file, int64_t& size) override;

@@ -22,10 +22,6 @@ namespace {
 // As many links as the kernel follows in one path.
 constexpr int kMaxLinks = 40;
 
-std::string FailureDetail(std::string_view action, std::string_view name, int error_number) {
-  return std::string(action) + " " + std::string(name) + ": " + std::strerror(error_number);
-}
-
 std::string OwnerText(uid_t owner) {
   std::string text = "uid " + std::to_string(owner);
   if (const passwd* entry = getpwuid(owner)) text = std::string(entry->pw_name) + " (" + text + ")";

@@ -38,17 +38,12 @@ HostDosFileSystem::~HostDosFileSystem() {
   CloseAll();
 }
 
-int HostDosFileSystem::CountMatches(std::string_view dos_pattern, uint8_t attributes, int& count) {
-  count = 0;
-  std::string last;
-  HostPath directory = view_.ResolveDirectory(dos_pattern, last);
-  if (directory.Error != 0) return ECodeForWin32(directory.Error);
-  if (last.empty()) return ecode::kFileNotFound;
-
+int HostDosFileSystem::CountIn(const HostText& folder, std::string_view, const std::string& last,
+                               uint8_t attributes, int& count) {
   // One name is looked up as it is; a pattern lists the whole directory,
   // so that only DOS's wildcard rules decide.
   const std::wstring search =
-      host_path::Join(directory.Path, HasWildcard(last) ? std::wstring(L"*") : DosToWide(last));
+      host_path::Join(folder, HasWildcard(last) ? std::wstring(L"*") : DosToWide(last));
   WIN32_FIND_DATAW entry{};
   HANDLE listing = FindFirstFileW(search.c_str(), &entry);
   if (listing == INVALID_HANDLE_VALUE) {
@@ -60,11 +55,10 @@ int HostDosFileSystem::CountMatches(std::string_view dos_pattern, uint8_t attrib
     if (wide_name == L"." || wide_name == L"..") continue;
     const std::string name = WideToDos(wide_name);
     if (HasWildcard(last) && !WildcardMatch(last, name)) continue;
-    if (CountsUnder(entry, host_path::Join(directory.Path, std::wstring(wide_name)), attributes))
-      ++count;
+    if (CountsUnder(entry, host_path::Join(folder, std::wstring(wide_name)), attributes)) ++count;
   } while (FindNextFileW(listing, &entry));
   FindClose(listing);
-  return count > 0 ? 0 : ecode::kFileNotFound;
+  return 0;
 }
 
 int HostDosFileSystem::OpenRead(std::string_view dos_path, int& handle) {

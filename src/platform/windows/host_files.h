@@ -21,11 +21,6 @@ class HostDosFileSystem : public HostFileSystemBase {
   HostDosFileSystem() = default;
   ~HostDosFileSystem() override;
 
-  // Entries are matched by the DOS wildcards (dos_path.h), not the system's,
-  // which also match short names. Directories need the directory attribute,
-  // hidden and system files theirs; a link that leads nowhere matches
-  // nothing. Nothing matching is 258.
-  int CountMatches(std::string_view dos_pattern, uint8_t attributes, int& count) override;
   // Read access, sharing read, write and delete.
   int OpenRead(std::string_view dos_path, int& handle) override;
   // Mode 0x40 (deny none) as OpenRead; any other mode shares reading only,
@@ -40,6 +35,12 @@ class HostDosFileSystem : public HostFileSystemBase {
   // otherwise the file is made with the name as written. Bytes go out as
   // they are.
   TextChannel& Text() override { return text_; }
+  // Entries are matched by the DOS wildcards (dos_path.h), not the system's,
+  // which also match short names. Directories need the directory attribute,
+  // hidden and system files theirs; a link that leads nowhere matches
+  // nothing.
+  int CountIn(const HostText& folder, std::string_view dos_pattern, const std::string& last,
+              uint8_t attributes, int& count) override;
   int ReadFileAt(HostFile file, int64_t at, uint8_t* buffer, uint32_t count,
                  uint32_t& got) override;
   int SizeOfFile(HostFile file, int64_t& size) override;

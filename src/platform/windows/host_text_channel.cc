@@ -13,10 +13,6 @@ namespace vacant {
 
 namespace {
 
-std::string FailureDetail(std::string_view action, std::string_view name, uint32_t error) {
-  return std::string(action) + " " + std::string(name) + ": " + Win32Text(error);
-}
-
 bool IsDirectory(const std::wstring& path) {
   const DWORD attributes = GetFileAttributesW(path.c_str());
   return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
