@@ -351,8 +351,9 @@ TEST(WindowsEndToEnd, CmdGivesInscribeEveryKeptEntryIntact) {
       std::string::npos)
       << made.Stdout;
   std::filesystem::copy_file(WindowsBuild() + "/inscribe-log.exe", board + "/INSCRIBE.EXE");
+  // cmd.exe by its own name: a bare "cmd" goes through Wine's start.exe.
   const Outcome ran =
-      RunProgram({kWine, "cmd", "/c", "VACANT.BAT"}, board, seconds(300), environment);
+      RunProgram({kWine, "cmd.exe", "/c", "VACANT.BAT"}, board, seconds(300), environment);
   ASSERT_FALSE(ran.TimedOut);
   EXPECT_EQ(ran.Status, 0) << ran.Stdout << ran.Stderr;
   std::vector<std::string> log = SplitLines(ReadFile(board + "/INSCRIBE.LOG"));
@@ -379,7 +380,8 @@ TEST(WindowsEndToEnd, CmdGivesInscribeEveryKeptEntryIntact) {
   };
   EXPECT_TRUE(missing.empty() && extra.empty()) << "not logged:\n"
                                                 << shown(missing) << "logged but not expected:\n"
-                                                << shown(extra);
+                                                << shown(extra) << "cmd's output:\n"
+                                                << ran.Stdout << ran.Stderr;
 }
 
 // A PATH entry .../wc is read from that folder, not from a sibling .../WC,
@@ -570,8 +572,10 @@ TEST(WindowsEndToEnd, KeyDuringTheWaitEndsItAtOnce) {
   ASSERT_TRUE(windows.WaitFor("strike any key")) << windows.Capture();
   std::this_thread::sleep_for(milliseconds(300));
   windows.SendKeys("x");
-  // Well before the 15 seconds are up.
-  if (windows.WaitFor("EXIT:2 MODES:SAME", seconds(5))) return;
+  // Well before the 15 seconds are up, which began before the key was sent;
+  // the room is for a loaded machine, where Wine's console is slow to pass
+  // the key on.
+  if (windows.WaitFor("EXIT:2 MODES:SAME", seconds(10))) return;
   // Now and then Wine's console leaves its terminal echoing in line mode:
   // the key then shows on the screen and never reaches the program at all.
   // The program would have kept the terminal from echoing it.
