@@ -209,16 +209,75 @@ void SortSeeds(const std::filesystem::path& dir) {
 
 }  // namespace
 
+// Folders for fuzz_posix_files: names in mixed case, a folder with a file in
+// it, a link, and calls that open, read across the window, count, and write
+// a text file that is closed or discarded.
+void PosixFileSeeds(const std::filesystem::path& dir) {
+  auto name = [](std::string& out, const std::string& text) {
+    out.push_back(static_cast<char>(text.size()));
+    out += text;
+  };
+  std::string folder;
+  folder.push_back(4);
+  folder.push_back(0);
+  name(folder, "allfiles.dat");
+  Word(folder, 40000);
+  folder.push_back(1);
+  name(folder, "Wc30");
+  folder.push_back(3);
+  name(folder, "FileArea.Dat");
+  Word(folder, 300);
+  folder.push_back(2);
+  name(folder, "link");
+
+  std::string reads = folder;
+  reads.push_back(0);
+  name(reads, "ALLFILES.DAT");
+  for (uint32_t position : {0u, 130000u, 131000u, 5u}) {
+    reads.push_back(1);
+    reads.push_back(0);  // the first handle
+    Word(reads, position & 0xFFFF);
+    reads.push_back(static_cast<char>(position >> 16));
+    Word(reads, 4000);
+  }
+  reads.push_back(0);
+  name(reads, "WC30\\FILEAREA.DAT");
+  reads.push_back(2);
+  reads.push_back(1);  // the second handle
+  reads.push_back(4);
+  name(reads, "WC30\\*.*");
+  reads.push_back(0x16);
+  reads.push_back(3);
+  reads.push_back(0);
+  Write(dir / "reads", reads);
+
+  for (const char* end : {"closed", "discarded"}) {
+    std::string text = folder;
+    text.push_back(6);
+    name(text, "VACANT.RPT");
+    text.push_back(7);
+    Word(text, 30000);
+    text.push_back(end[0] == 'c' ? 8 : 9);
+    text.push_back(6);
+    name(text, "LINK");
+    text.push_back(7);
+    Word(text, 10);
+    text.push_back(8);
+    Write(dir / (std::string("text-") + end), text);
+  }
+}
+
 int main(int argc, char** argv) {
   if (argc != 2) {
     std::fprintf(stderr, "usage: fuzz_make_corpus DIR\n");
     return 2;
   }
   const std::filesystem::path root = argv[1];
-  for (const char* target : {"fuzz_run", "fuzz_store", "fuzz_sort"})
+  for (const char* target : {"fuzz_run", "fuzz_store", "fuzz_sort", "fuzz_posix_files"})
     std::filesystem::create_directories(root / target);
   RunSeeds(root / "fuzz_run");
   StoreSeeds(root / "fuzz_store");
   SortSeeds(root / "fuzz_sort");
+  PosixFileSeeds(root / "fuzz_posix_files");
   return 0;
 }

@@ -2,7 +2,8 @@
 # Builds the libFuzzer targets with clang into build-fuzz/ and runs each of
 # them for a bounded time, after replaying its saved crash inputs.
 #   scripts/fuzz.sh            every target, FUZZ_SECONDS (default 60) each
-#   scripts/fuzz.sh TARGET...  only those (fuzz_run, fuzz_store, fuzz_sort)
+#   scripts/fuzz.sh TARGET...  only those (fuzz_run, fuzz_store, fuzz_sort,
+#                              fuzz_posix_files)
 #   scripts/fuzz.sh --seeds    rewrites the seed corpus in fuzz/corpus/
 # FUZZ_BUILD_DIR overrides the build directory. Exits non-zero on any
 # finding; the input that caused it is kept in the build directory's
@@ -25,7 +26,7 @@ if [ "${1:-}" = "--seeds" ]; then
 fi
 
 targets=("$@")
-[ ${#targets[@]} -gt 0 ] || targets=(fuzz_run fuzz_store fuzz_sort)
+[ ${#targets[@]} -gt 0 ] || targets=(fuzz_run fuzz_store fuzz_sort fuzz_posix_files)
 max_len() { case "$1" in fuzz_run) echo 16384 ;; *) echo 8192 ;; esac; }
 
 work="$(mktemp -d)"

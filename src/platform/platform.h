@@ -203,6 +203,9 @@ class MemoryAllocator {
   // not cleared.
   virtual uint8_t* AllocateWorkspace(size_t bytes) { return new (std::nothrow) uint8_t[bytes]; }
   virtual void FreeWorkspace(uint8_t* block) { delete[] block; }
+  // The limit the host sets on the program's memory, in words for standard
+  // error ("the memory limit (ulimit -v) is 3,000 KiB"); "" when there is none.
+  virtual std::string MemoryLimitText() { return ""; }
 };
 
 // The console and run-time services. The console calls keep the Screen (the

@@ -41,6 +41,9 @@ void ReserveRecordStore(RunState& s) {
   if (ECode > 0) {
     s.HostReason = "the record store of" + NumberText(limit) + " entries in" + NumberText(amount) +
                    " bytes could not be reserved (ECode" + NumberText(ECode) + ")";
+    // Where the host caps the program's memory, that cap is the likely cause.
+    if (const std::string cap = s.Host.MemoryLimitText(); !cap.empty())
+      s.HostReason += "; " + cap + ": raise it";
     ECodeErrorScreen(s, ECode);
   }
 }

@@ -1,9 +1,10 @@
 // The line on standard error names what is wrong on the host where the
 // kernel says it: a data file that is a FIFO or a socket, a drive variable
 // that names a link loop or a path too long, a deleted current directory,
-// and memory that ran out, on the built program.
+// memory that ran out and a memory limit too small, on the built program.
 #include <gtest/gtest.h>
 
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -51,7 +52,19 @@ TEST(HostWords, LineNamesWhatIsWrongOnTheHost) {
        drive + " \"$STRACE\" -o /dev/null -P \"$PWD/MAKEWILD.DAT\" -e inject=openat:error=ENOMEM",
        "ECode 264, insufficient memory (Cannot allocate memory)"},
   };
-  for (const Case& c : cases) {
+  std::vector<Case> all(std::begin(cases), std::end(cases));
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define VACANT_UNDER_ASAN 1
+#endif
+#endif
+#if !defined(__SANITIZE_ADDRESS__) && !defined(VACANT_UNDER_ASAN)
+  // (A sanitizer's own reservations do not fit in such a limit.)
+  all.push_back({"a memory limit too small for the store", "ulimit -v 3000", drive,
+                 "could not be reserved (ECode 1); the memory limit (ulimit -v) is 3000 KiB: "
+                 "raise it"});
+#endif
+  for (const Case& c : all) {
     SCOPED_TRACE(c.what);
     TempDir top("vacant-words");
     ASSERT_FALSE(top.Path().empty());

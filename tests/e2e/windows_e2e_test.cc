@@ -31,7 +31,6 @@ using std::chrono::milliseconds;
 using std::chrono::seconds;
 
 constexpr auto kRunLimit = seconds(60);
-constexpr char kWine[] = "/usr/bin/wine";
 
 // The Windows build's directory, or "" when these tests are not asked for.
 std::string WindowsBuild() {
@@ -49,6 +48,29 @@ std::string WindowsProgram(const std::string& name) {
   for (char& c : shipped) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
   return std::string(programs) + "/" + shipped;
 }
+
+// Wine's loader for the programs. Once 32-bit Wine is installed,
+// /usr/bin/wine takes the 32-bit loader, which starts a 64-bit program
+// through a 32-bit start.exe that waits for it and passes its status on.
+// That start.exe shares the console, gets the Ctrl-C as well, and now and
+// then crashes while it ends (status 139 or 137 in place of the program's
+// 130). A 64-bit program goes to the 64-bit loader itself: the status seen is
+// the program's own.
+std::string WineLoader() {
+  const std::string loader64 = "/usr/lib/wine/wine64";
+  if (WindowsBuild().empty() || !std::filesystem::exists(loader64)) return "/usr/bin/wine";
+  std::ifstream exe(WindowsProgram("vacant"), std::ios::binary);
+  // The PE header's offset is at 0x3C; its machine field (0x8664 for
+  // x86-64) follows the four bytes "PE\0\0".
+  unsigned char offset[4] = {}, machine[2] = {};
+  exe.seekg(0x3C);
+  exe.read(reinterpret_cast<char*>(offset), sizeof offset);
+  exe.seekg(offset[0] | offset[1] << 8 | offset[2] << 16 | offset[3] << 24);
+  exe.seekg(4, std::ios::cur);
+  exe.read(reinterpret_cast<char*>(machine), sizeof machine);
+  return exe && (machine[0] | machine[1] << 8) == 0x8664 ? loader64 : "/usr/bin/wine";
+}
+const std::string kWine = WineLoader();
 
 #define REQUIRE_WINDOWS_BUILD()                                        \
   if (WindowsBuild().empty()) {                                        \

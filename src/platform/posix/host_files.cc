@@ -107,20 +107,16 @@ int HostDosFileSystem::OpenRead(std::string_view dos_path, int& handle) {
   *free_slot = OpenHandle{};
   free_slot->Fd = fd;
   free_slot->SizeSeen = info.st_size;
-  // Only a regular file's short read means its end; without the memory every
-  // read simply goes to the file. A small file's window is its own size and
-  // one byte more, so that reading it whole also meets its end.
+  // Only a regular file's short read means its end. A small file's window
+  // is its own size and one byte more, so that reading it whole also meets
+  // its end.
   const uint32_t room = info.st_size < static_cast<off_t>(kWindowBytes)
                             ? static_cast<uint32_t>(info.st_size) + 1
                             : kWindowBytes;
-  if (S_ISREG(info.st_mode)) {
-    free_slot->Window.reset(new (std::nothrow) uint8_t[room]);
-    if (free_slot->Window != nullptr) free_slot->WindowRoom = room;
-  }
+  if (S_ISREG(info.st_mode)) free_slot->WindowRoom = room;
   handle = handles_.HandleOf(*free_slot);
   free_slot->Held = &Held(handle);
   *free_slot->Held = HeldBytes{};
-  free_slot->Held->Bytes = free_slot->Window.get();
   return 0;
 }
 
@@ -158,6 +154,16 @@ bool HostDosFileSystem::Refill(OpenHandle& open, int64_t position) {
   const bool follows_on = position >= held.Start && position <= held.Start + held.Length;
   held.Length = 0;
   open.WindowHoldsEnd = false;
+  // The buffer is taken at the first refill; without the memory every read
+  // simply goes to the file.
+  if (open.Window == nullptr) {
+    open.Window.reset(new (std::nothrow) uint8_t[open.WindowRoom]);
+    held.Bytes = open.Window.get();
+    if (open.Window == nullptr) {
+      open.WindowRoom = 0;
+      return false;
+    }
+  }
   // Lookups come in any order: a file the window can hold is read whole, and
   // in a larger one a jump takes only a few KiB.
   const bool whole = open.SizeSeen <= open.WindowRoom;
@@ -210,6 +216,14 @@ int HostDosFileSystem::ReadOutside(OpenHandle& open, int64_t at, uint8_t* buffer
   if (read_bytes < 0) return ECodeForErrno(errno);
   got = static_cast<uint32_t>(read_bytes);
   open.Held->Pointer = at + read_bytes;
+  // A scan that met the end of a large file needs its window no more: it is
+  // given back, for the rest of the run (the sort, the output), and taken
+  // again should reading go on.
+  if (got < count && open.WindowRoom == kWindowBytes && open.Window != nullptr) {
+    open.Window.reset();
+    *open.Held = HeldBytes{0, 0, 0, open.Held->Pointer};
+    open.WindowHoldsEnd = false;
+  }
   return 0;
 }
 

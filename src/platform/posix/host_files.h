@@ -68,8 +68,9 @@ class HostDosFileSystem : public HostFileSystemBase {
   struct OpenHandle {
     int Fd = -1;
     // The window: Held->Length bytes of the file from Held->Start, in a
-    // buffer of WindowRoom bytes taken at the open; without it every read
-    // goes to the file. Held also keeps the file pointer.
+    // buffer of WindowRoom bytes taken at the first refill and, for a large
+    // file, given back when a read meets its end; without it every read goes
+    // to the file. Held also keeps the file pointer.
     HeldBytes* Held = nullptr;
     std::unique_ptr<uint8_t[]> Window;
     uint32_t WindowRoom = 0;

@@ -1,5 +1,6 @@
 #include "platform/posix/host_platform.h"
 
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -59,6 +60,20 @@ std::optional<std::string> HostPlatform::LookUpEnvironment(std::string_view name
 bool HostPlatform::Monochrome() {
   const char* term = std::getenv("TERM");
   return std::getenv("NO_COLOR") != nullptr || term == nullptr || std::string_view(term) == "dumb";
+}
+
+std::string HostPlatform::MemoryLimitText() {
+  struct Limit {
+    int Resource;
+    const char* Name;
+  };
+  for (const Limit& limit : {Limit{RLIMIT_AS, "ulimit -v"}, Limit{RLIMIT_DATA, "ulimit -d"}}) {
+    rlimit value{};
+    if (getrlimit(limit.Resource, &value) != 0 || value.rlim_cur == RLIM_INFINITY) continue;
+    return std::string("the memory limit (") + limit.Name + ") is " +
+           std::to_string(value.rlim_cur / 1024) + " KiB";
+  }
+  return "";
 }
 
 }  // namespace vacant

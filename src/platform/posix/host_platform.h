@@ -46,6 +46,7 @@ class HostPlatform : public HostBase {
   // The base's hooks, in host_platform.cc.
   // Acts first on the job-control and resize signals that came.
   int TakeSignal() override;
+  std::string MemoryLimitText() override;
   void DumpScreen() override;
   void ReleaseConsole() override;
   std::optional<std::string> LookUpEnvironment(std::string_view name) override;
