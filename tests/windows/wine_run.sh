@@ -9,10 +9,15 @@
 # on standard error. Past WINE_RUN_LIMIT seconds (110, below CTest's 120) the
 # run is ended and what it wrote so far is shown.
 set -u
+# A 64-bit prefix's programs go to Wine's 64-bit loader itself: once 32-bit
+# Wine is installed, "wine" takes the 32-bit loader, which starts a 64-bit
+# program through a 32-bit start.exe and its ShellExecuteEx.
+loader=wine
+if [ "${WINEARCH:-}" = win64 ] && [ -x /usr/lib/wine/wine64 ]; then loader=/usr/lib/wine/wine64; fi
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
 for attempt in 1 2; do
-  timeout -k 5 "${WINE_RUN_LIMIT:-110}" wine "$@" > "$work/out" 2> "$work/err"
+  timeout -k 5 "${WINE_RUN_LIMIT:-110}" "$loader" "$@" > "$work/out" 2> "$work/err"
   status=$?
   if [ "$attempt" = 1 ] && grep -qs "ShellExecuteEx failed" "$work/out" "$work/err"; then
     {
