@@ -62,7 +62,10 @@ wine_start() {
   mkdir -p "$WINEPREFIX"
   wineserver -k 2>/dev/null || true
   wineboot -i > /dev/null 2>&1
-  wineserver -w
+  if ! timeout 300 wineserver -w; then
+    echo "test-windows: Wine's first boot in $WINEPREFIX had not ended after 300 s" >&2
+    wineserver -k 2>/dev/null || true
+  fi
   wineserver -p
   wineboot -i > /dev/null 2>&1
 }

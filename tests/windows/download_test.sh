@@ -101,7 +101,11 @@ if LC_ALL=C grep -q '[^ -~]' "$work/README.TXT"; then
 fi
 
 [ "${NO_WINE:-}" = 1 ] && { echo "download_test: $(basename "$zip"): contents checked, not run"; exit 0; }
-shown="$(WINEDEBUG=-all wine "$unpacked/VACANT.EXE" --version)"
+# A 64-bit program by Wine's 64-bit loader itself, not through a 32-bit
+# start.exe.
+loader=wine
+if [ "$bits" = 64 ] && [ -x /usr/lib/wine/wine64 ]; then loader=/usr/lib/wine/wine64; fi
+shown="$(WINEDEBUG=-all "$loader" "$unpacked/VACANT.EXE" --version)"
 [[ "$shown" == "VACANT $version, "* ]] || fail "VACANT.EXE --version says: $shown"
 # A case that failed is run once more, said loudly: a fault of the program
 # fails again, a hiccup of Wine's (a process it could not start on a loaded
