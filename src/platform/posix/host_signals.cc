@@ -47,8 +47,9 @@ void OnInterrupt(int signal_number) {
     return;
   }
   // The run did not stop for the first one: end now.
-  const bool removed = g_unlink != 0;
-  if (removed) unlink(g_unlink_path);
+  // Only a temporary file still there is the unfinished output: after the
+  // rename the name is gone and the new file in place.
+  const bool removed = g_unlink != 0 && unlink(g_unlink_path) == 0;
   if (g_restore_modes) tcsetattr(g_keyboard_fd, TCSANOW, &g_saved_modes);
   if (g_reset_length > 0) {
     ssize_t ignored = write(g_screen_fd, g_screen_reset, static_cast<size_t>(g_reset_length));

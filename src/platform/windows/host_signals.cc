@@ -38,7 +38,19 @@ BOOL WINAPI OnControl(DWORD event) {
   // The run did not stop for the first one: end now.
   if (HANDLE input = g_restore_input.load()) SetConsoleMode(input, g_input_mode);
   if (HANDLE output = g_restore_output.load()) SetConsoleTextAttribute(output, g_attributes);
-  if (g_delete.load()) DeleteFileW(g_delete_path);
+  // Only a temporary file still there is the unfinished output: after the
+  // move the name is gone and the new file in place.
+  const bool removed = g_delete.load() && DeleteFileW(g_delete_path);
+  const char line[] = "vacant: ended at once by a second signal 2\n";
+  const char removed_line[] =
+      "vacant: ended at once by a second signal 2; the unfinished output file was removed\n";
+  DWORD written = 0;
+  if (removed) {
+    WriteFile(GetStdHandle(STD_ERROR_HANDLE), removed_line, sizeof removed_line - 1, &written,
+              nullptr);
+  } else {
+    WriteFile(GetStdHandle(STD_ERROR_HANDLE), line, sizeof line - 1, &written, nullptr);
+  }
   ExitProcess(128 + kInterruptSignal);
 }
 
