@@ -546,9 +546,13 @@ TEST(WindowsEndToEnd, LiveScreenIsCellForCellTheSame) {
     SCOPED_TRACE(colour.empty() ? "colours" : colour);
     Pane posix(board, "PATH='" + board + "' '" + VACANT_BINARY + "'",
                colour + "VACANT_DRIVE_C='" + drive + "'");
-    Pane windows(board, WineCommand(), colour + "VACANT_DRIVE_C='" + WinePath(drive) + "'");
-    ASSERT_TRUE(posix.Started() && windows.Started());
+    ASSERT_TRUE(posix.Started());
     ASSERT_TRUE(posix.WaitFor("EXIT:0 MODES:SAME")) << posix.Capture();
+    // One after the other: both write VACANT.RPT in the same folder, and
+    // vacant.exe, which cannot see the POSIX build's process, would take its
+    // temporary file for one left behind and remove it.
+    Pane windows(board, WineCommand(), colour + "VACANT_DRIVE_C='" + WinePath(drive) + "'");
+    ASSERT_TRUE(windows.Started());
     ASSERT_TRUE(windows.WaitFor("EXIT:0 MODES:SAME")) << windows.Capture();
     // The prompt's line below the frame: the frame has scrolled up by one.
     const auto want = ParseScreen(posix.Capture("-e"), !colour.empty());
