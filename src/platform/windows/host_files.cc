@@ -35,8 +35,7 @@ HostDosFileSystem::~HostDosFileSystem() {
   // The program did not close its text file (an interrupted run): it is not
   // complete, so the old one stays.
   DiscardText();
-  for (OpenHandle& open : handles_)
-    if (open.System != nullptr) ::CloseHandle(open.System);
+  CloseAll();
 }
 
 int HostDosFileSystem::CountMatches(std::string_view dos_pattern, uint8_t attributes, int& count) {
@@ -75,7 +74,7 @@ int HostDosFileSystem::OpenRead(std::string_view dos_path, int& handle) {
 int HostDosFileSystem::OpenWithMode(std::string_view dos_path, uint8_t mode, int& handle) {
   HostPath path = view_.Resolve(dos_path);
   if (path.Error != 0) return ECodeForWin32(path.Error);
-  OpenHandle* free_slot = handles_.Free();
+  OpenHandle* free_slot = FreeSlot();
   if (free_slot == nullptr) return ecode::kTooManyOpenFiles;
 
   const DWORD sharing = (mode & 0x70) == kDenyNone
@@ -94,47 +93,36 @@ int HostDosFileSystem::OpenWithMode(std::string_view dos_path, uint8_t mode, int
     text_.NoteDataFile(
         {info.dwVolumeSerialNumber, (uint64_t{info.nFileIndexHigh} << 32) | info.nFileIndexLow},
         WideToUtf8(path.Path));
-  *free_slot = OpenHandle{file, 0};
-  handle = handles_.HandleOf(*free_slot);
+  // No window, so the size at the open is not needed.
+  handle = Adopt(*free_slot, reinterpret_cast<HostFile>(file), 0, false);
   return 0;
 }
 
-int HostDosFileSystem::CloseHandle(int handle) {
-  OpenHandle* open = handles_.Find(handle);
-  if (open == nullptr) return ecode::kInvalidHandle;
-  HANDLE file = open->System;
-  *open = OpenHandle{};
-  if (!::CloseHandle(file)) return ECodeForWin32(GetLastError());
+int HostDosFileSystem::CloseFile(HostFile file) {
+  if (!::CloseHandle(reinterpret_cast<HANDLE>(file))) return ECodeForWin32(GetLastError());
   return 0;
 }
 
-int HostDosFileSystem::FileSize(int handle, int64_t& size) {
-  OpenHandle* open = handles_.Find(handle);
-  if (open == nullptr) return ecode::kInvalidHandle;
+int HostDosFileSystem::SizeOfFile(HostFile file, int64_t& size) {
   LARGE_INTEGER bytes{};
-  if (!GetFileSizeEx(open->System, &bytes)) return ECodeForWin32(GetLastError());
+  if (!GetFileSizeEx(reinterpret_cast<HANDLE>(file), &bytes)) return ECodeForWin32(GetLastError());
   size = bytes.QuadPart;
-  open->Pointer = 0;
   return 0;
 }
 
-int HostDosFileSystem::ReadAt(int handle, int64_t position, uint8_t* buffer, uint32_t count,
-                              uint32_t& got) {
-  OpenHandle* open = handles_.Find(handle);
-  if (open == nullptr) return ecode::kInvalidHandle;
-  const int64_t at = position < 0 ? open->Pointer : position;
+int HostDosFileSystem::ReadFileAt(HostFile file, int64_t at, uint8_t* buffer, uint32_t count,
+                                  uint32_t& got) {
   // The offset goes with the read, so no separate seek can fail in between.
   OVERLAPPED where{};
   where.Offset = static_cast<DWORD>(static_cast<uint64_t>(at) & 0xFFFFFFFFu);
   where.OffsetHigh = static_cast<DWORD>(static_cast<uint64_t>(at) >> 32);
   DWORD read_bytes = 0;
-  if (!ReadFile(open->System, buffer, count, &read_bytes, &where)) {
+  if (!ReadFile(reinterpret_cast<HANDLE>(file), buffer, count, &read_bytes, &where)) {
     const DWORD error = GetLastError();
     if (error != ERROR_HANDLE_EOF) return ECodeForWin32(error);
     read_bytes = 0;  // at or beyond the end: a short read, no error
   }
   got = read_bytes;
-  open->Pointer = at + read_bytes;
   return 0;
 }
 

@@ -7,7 +7,6 @@
 #include <string>
 #include <string_view>
 
-#include "platform/handle_table.h"
 #include "platform/host_files.h"
 #include "platform/platform.h"
 #include "platform/windows/host_text_channel.h"
@@ -15,12 +14,10 @@
 namespace vacant {
 
 // The host's files behind DOS paths and DOS result codes, handles numbered
-// as handle_table.h says.
+// as handle_table.h says. Files have no read-ahead window (host_files.h):
+// one positioned read of the host per call.
 class HostDosFileSystem : public HostFileSystemBase {
  public:
-  // Bytes the text channel gathers before it writes them out.
-  static constexpr size_t kTextBufferBytes = TextChannel::kBufferBytes;
-
   HostDosFileSystem() = default;
   ~HostDosFileSystem() override;
 
@@ -36,30 +33,19 @@ class HostDosFileSystem : public HostFileSystemBase {
   // file on a disk (a device, a pipe), is 261 (access denied); no free handle
   // is 260.
   int OpenWithMode(std::string_view dos_path, uint8_t mode, int& handle) override;
-  int CloseHandle(int handle) override;
-  int FileSize(int handle, int64_t& size) override;
-  // One positioned read of the host per call.
-  int ReadAt(int handle, int64_t position, uint8_t* buffer, uint32_t count, uint32_t& got) override;
 
-  // The text channel (text_channel.h, host_text_channel.h): an existing
-  // file of the DOS name (the system finds it whatever the case of its
-  // name) is replaced; otherwise the file is made with the name as written.
-  // Bytes go out as they are. Failure numbers as host_errors.h gives them;
-  // writing with no channel open is failure 75.
-  void CreateText(std::string_view dos_name) override { text_.Create(dos_name); }
-  void WriteText(std::string_view bytes) override { text_.Write(bytes); }
-  void CloseText() override { text_.Close(); }
-  // Closes the channel and deletes the temporary file; the old file stays.
-  void DiscardText() noexcept override { text_.Discard(); }
+ protected:
+  // The text channel (host_text_channel.h): an existing file of the DOS
+  // name (the system finds it whatever the case of its name) is replaced;
+  // otherwise the file is made with the name as written. Bytes go out as
+  // they are.
+  TextChannel& Text() override { return text_; }
+  int ReadFileAt(HostFile file, int64_t at, uint8_t* buffer, uint32_t count,
+                 uint32_t& got) override;
+  int SizeOfFile(HostFile file, int64_t& size) override;
+  int CloseFile(HostFile file) override;
 
  private:
-  struct OpenHandle {
-    void* System = nullptr;  // the Win32 handle; nullptr when the slot is free
-    int64_t Pointer = 0;
-    bool InUse() const { return System != nullptr; }
-  };
-
-  HandleTable<OpenHandle> handles_;
   HostTextChannel text_{view_};
 };
 
