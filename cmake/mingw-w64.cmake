@@ -35,17 +35,19 @@ set(CMAKE_CXX_FLAGS_INIT "-D_WIN32_WINNT=0x050${windows_minor}")
 set(CMAKE_EXE_LINKER_FLAGS_INIT
     "-static -Wl,--major-subsystem-version,${windows_major},--minor-subsystem-version,${windows_minor},--major-os-version,${windows_major},--minor-os-version,${windows_minor}")
 # Every .exe, in tests and at test discovery, runs under Wine with a prefix of
-# the build's own (WINEPREFIX given at configure time) and no Wine chatter.
-# A prefix made for the 32-bit build is a 32-bit Windows.
+# the build's own (WINEPREFIX given at configure time) and no Wine chatter,
+# through tests/windows/wine_run.sh. A prefix made for the 32-bit build is a
+# 32-bit Windows.
 set(VACANT_WINEPREFIX "" CACHE PATH "Wine prefix for running the built programs")
 if(VACANT_MINGW_ARCH STREQUAL "i686")
   set(wine_arch WINEARCH=win32)
 else()
   set(wine_arch WINEARCH=win64)
 endif()
+set(wine_run ${CMAKE_CURRENT_LIST_DIR}/../tests/windows/wine_run.sh)
 if(VACANT_WINEPREFIX)
   set(CMAKE_CROSSCOMPILING_EMULATOR
-      env WINEPREFIX=${VACANT_WINEPREFIX} ${wine_arch} WINEDEBUG=-all wine)
+      env WINEPREFIX=${VACANT_WINEPREFIX} ${wine_arch} WINEDEBUG=-all ${wine_run})
 else()
-  set(CMAKE_CROSSCOMPILING_EMULATOR env ${wine_arch} WINEDEBUG=-all wine)
+  set(CMAKE_CROSSCOMPILING_EMULATOR env ${wine_arch} WINEDEBUG=-all ${wine_run})
 endif()

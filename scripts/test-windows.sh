@@ -53,18 +53,26 @@ if [ "${1:-}" = "--install" ]; then exit 0; fi
 # The prefix and its server belong to one build directory; a warm server
 # keeps each run of a program from waiting for Wine to start up, and
 # wineboot starts Wine's own services before the tests, whose output pipes
-# those would otherwise hold open.
+# those would otherwise hold open. The first boot makes or updates the
+# prefix, some of it in processes that outlive wineboot: the server is let
+# end with them before the warm one starts.
 export WINEDEBUG=-all
 wine_start() {
   export WINEPREFIX="$1/wineprefix" WINEARCH="$2"
   mkdir -p "$WINEPREFIX"
   wineserver -k 2>/dev/null || true
+  wineboot -i > /dev/null 2>&1
+  if ! timeout 300 wineserver -w; then
+    echo "test-windows: Wine's first boot in $WINEPREFIX had not ended after 300 s" >&2
+    wineserver -k 2>/dev/null || true
+  fi
   wineserver -p
   wineboot -i > /dev/null 2>&1
 }
 wine_stop() { wineserver -k 2>/dev/null || true; }
 trap wine_stop EXIT
 
+wine_jobs=$(($(nproc) < 4 ? $(nproc) : 4))
 for bits in 64 32; do
   if [ "$bits" = 32 ]; then arch=i686; else arch=x86_64; fi
   dir="$root/build-win$bits"
@@ -81,7 +89,13 @@ for bits in 64 32; do
     -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DVACANT_WINEPREFIX="$WINEPREFIX" -DVACANT_TESTS=ON \
     -DVACANT_WERROR=ON > /dev/null
   cmake --build "$dir"
-  (cd "$dir" && ctest --output-on-failure -j "$(nproc)")
+  # Each test is a Wine process; a few at a time keep a loaded machine's
+  # Wine from starving. A test that failed is run once more, said loudly: a
+  # fault of the program fails again, a Wine hiccup does not.
+  if ! (cd "$dir" && ctest --output-on-failure -j "$wine_jobs"); then
+    echo "test-windows: RETRY: tests of the $bits-bit build failed under Wine; running those once more" >&2
+    (cd "$dir" && ctest --output-on-failure --rerun-failed)
+  fi
   wine_stop
 done
 

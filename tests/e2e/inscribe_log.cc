@@ -25,9 +25,22 @@ int main() {
                       nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (log == INVALID_HANDLE_VALUE) Sleep(20);
   }
-  if (log == INVALID_HANDLE_VALUE) return 1;
   DWORD written = 0;
-  const BOOL ok = WriteFile(log, bytes, static_cast<DWORD>(length + 1), &written, nullptr);
-  CloseHandle(log);
-  return ok ? 0 : 1;
+  const BOOL ok = log != INVALID_HANDLE_VALUE &&
+                  WriteFile(log, bytes, static_cast<DWORD>(length + 1), &written, nullptr);
+  // Why a call went unlogged, for the test to show.
+  const DWORD error = ok ? 0 : GetLastError();
+  if (log != INVALID_HANDLE_VALUE) CloseHandle(log);
+  if (ok) return 0;
+  char line[64] = "INSCRIBE.LOG not written: error ";
+  char* end = line + lstrlenA(line);
+  char digits[16];
+  int count = 0;
+  for (DWORD rest = error; count == 0 || rest != 0; rest /= 10) digits[count++] = '0' + rest % 10;
+  while (count > 0) *end++ = digits[--count];
+  *end++ = '\r';
+  *end++ = '\n';
+  WriteFile(GetStdHandle(STD_ERROR_HANDLE), line, static_cast<DWORD>(end - line), &written,
+            nullptr);
+  return 1;
 }

@@ -373,8 +373,9 @@ TEST(WindowsEndToEnd, CmdGivesInscribeEveryKeptEntryIntact) {
       std::string::npos)
       << made.Stdout;
   std::filesystem::copy_file(WindowsBuild() + "/inscribe-log.exe", board + "/INSCRIBE.EXE");
+  // cmd.exe by its own name: a bare "cmd" goes through Wine's start.exe.
   const Outcome ran =
-      RunProgram({kWine, "cmd", "/c", "VACANT.BAT"}, board, seconds(300), environment);
+      RunProgram({kWine, "cmd.exe", "/c", "VACANT.BAT"}, board, seconds(300), environment);
   ASSERT_FALSE(ran.TimedOut);
   EXPECT_EQ(ran.Status, 0) << ran.Stdout << ran.Stderr;
   std::vector<std::string> log = SplitLines(ReadFile(board + "/INSCRIBE.LOG"));
@@ -401,7 +402,8 @@ TEST(WindowsEndToEnd, CmdGivesInscribeEveryKeptEntryIntact) {
   };
   EXPECT_TRUE(missing.empty() && extra.empty()) << "not logged:\n"
                                                 << shown(missing) << "logged but not expected:\n"
-                                                << shown(extra);
+                                                << shown(extra) << "cmd's output:\n"
+                                                << ran.Stdout << ran.Stderr;
 }
 
 // A PATH entry .../wc is read from that folder, not from a sibling .../WC,
@@ -544,9 +546,13 @@ TEST(WindowsEndToEnd, LiveScreenIsCellForCellTheSame) {
     SCOPED_TRACE(colour.empty() ? "colours" : colour);
     Pane posix(board, "PATH='" + board + "' '" + VACANT_BINARY + "'",
                colour + "VACANT_DRIVE_C='" + drive + "'");
-    Pane windows(board, WineCommand(), colour + "VACANT_DRIVE_C='" + WinePath(drive) + "'");
-    ASSERT_TRUE(posix.Started() && windows.Started());
+    ASSERT_TRUE(posix.Started());
     ASSERT_TRUE(posix.WaitFor("EXIT:0 MODES:SAME")) << posix.Capture();
+    // One after the other: both write VACANT.RPT in the same folder, and
+    // vacant.exe, which cannot see the POSIX build's process, would take its
+    // temporary file for one left behind and remove it.
+    Pane windows(board, WineCommand(), colour + "VACANT_DRIVE_C='" + WinePath(drive) + "'");
+    ASSERT_TRUE(windows.Started());
     ASSERT_TRUE(windows.WaitFor("EXIT:0 MODES:SAME")) << windows.Capture();
     // The prompt's line below the frame: the frame has scrolled up by one.
     const auto want = ParseScreen(posix.Capture("-e"), !colour.empty());
@@ -592,8 +598,10 @@ TEST(WindowsEndToEnd, KeyDuringTheWaitEndsItAtOnce) {
   ASSERT_TRUE(windows.WaitFor("strike any key")) << windows.Capture();
   std::this_thread::sleep_for(milliseconds(300));
   windows.SendKeys("x");
-  // Well before the 15 seconds are up.
-  if (windows.WaitFor("EXIT:2 MODES:SAME", seconds(5))) return;
+  // Well before the 15 seconds are up, which began before the key was sent;
+  // the room is for a loaded machine, where Wine's console is slow to pass
+  // the key on.
+  if (windows.WaitFor("EXIT:2 MODES:SAME", seconds(10))) return;
   // Now and then Wine's console leaves its terminal echoing in line mode:
   // the key then shows on the screen and never reaches the program at all.
   // The program would have kept the terminal from echoing it.

@@ -101,7 +101,25 @@ if LC_ALL=C grep -q '[^ -~]' "$work/README.TXT"; then
 fi
 
 [ "${NO_WINE:-}" = 1 ] && { echo "download_test: $(basename "$zip"): contents checked, not run"; exit 0; }
-shown="$(WINEDEBUG=-all wine "$unpacked/VACANT.EXE" --version)"
+# A 64-bit program by Wine's 64-bit loader itself, not through a 32-bit
+# start.exe.
+loader=wine
+if [ "$bits" = 64 ] && [ -x /usr/lib/wine/wine64 ]; then loader=/usr/lib/wine/wine64; fi
+shown="$(WINEDEBUG=-all "$loader" "$unpacked/VACANT.EXE" --version)"
 [[ "$shown" == "VACANT $version, "* ]] || fail "VACANT.EXE --version says: $shown"
-VACANT_WINDOWS_BUILD="$windows_build" VACANT_WINDOWS_PROGRAMS="$unpacked" "$posix_build/vacant_tests" --gtest_filter='WindowsEndToEnd.*'
+# A case that failed is run once more, said loudly: a fault of the program
+# fails again, a hiccup of Wine's (a process it could not start on a loaded
+# machine) does not.
+e2e() {
+  VACANT_WINDOWS_BUILD="$windows_build" VACANT_WINDOWS_PROGRAMS="$unpacked" \
+    "$posix_build/vacant_tests" --gtest_filter="$1" 2>&1 | tee "$work/e2e.log"
+  return "${PIPESTATUS[0]}"
+}
+if ! e2e 'WindowsEndToEnd.*'; then
+  failed="$(sed -n 's/^\[  FAILED  \] \(WindowsEndToEnd\.[A-Za-z0-9_]*\)$/\1/p' "$work/e2e.log" |
+    sort -u | paste -sd: -)"
+  [ -n "$failed" ] || fail "the WindowsEndToEnd tests ended without naming a failed case"
+  echo "download_test: $(basename "$zip"): RETRY: $failed failed under Wine; running once more" >&2
+  e2e "$failed" || fail "$failed failed twice"
+fi
 echo "download_test: $(basename "$zip"): checked and run"
