@@ -4,6 +4,8 @@
 #pragma once
 
 #include <algorithm>
+#include <cstdio>
+#include <iterator>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -50,6 +52,33 @@ inline ByteBoard MakeByteBoard() {
   }
   std::sort(board.ExpectedTails.begin(), board.ExpectedTails.end());
   return board;
+}
+
+// What an INSCRIBE log differs in from the tails expected of it, each line
+// with its bytes shown readably; "" when the two hold the same lines.
+inline std::string TailsNotAsExpected(const std::vector<std::string>& expected,
+                                      std::vector<std::string> logged) {
+  std::sort(logged.begin(), logged.end());
+  std::vector<std::string> missing, extra;
+  std::set_difference(expected.begin(), expected.end(), logged.begin(), logged.end(),
+                      std::back_inserter(missing));
+  std::set_difference(logged.begin(), logged.end(), expected.begin(), expected.end(),
+                      std::back_inserter(extra));
+  if (missing.empty() && extra.empty()) return "";
+  auto shown = [](const std::vector<std::string>& lines) {
+    std::string out;
+    for (const std::string& line : lines) {
+      out += "  ";
+      for (unsigned char c : line) {
+        char hex[8];
+        std::snprintf(hex, sizeof hex, c >= 32 && c < 127 ? "%c" : "\\x%02X", c);
+        out += hex;
+      }
+      out += "\n";
+    }
+    return out;
+  };
+  return "not logged:\n" + shown(missing) + "logged but not expected:\n" + shown(extra);
 }
 
 }  // namespace vacant::testing

@@ -213,20 +213,7 @@ TEST(DosboxBatch, EveryByteInANameOrDirectoryReachesInscribeIntactOrIsLeftOut) {
                  "' -c 'c:' -c 'call VACANT.BAT' -c 'exit' </dev/null 2>&1");
   ASSERT_EQ(dosbox.Status, 0) << dosbox.Output;
   std::vector<std::string> log = DosLines(ReadFile(board + "/INSCRIBE.LOG"));
-  std::sort(log.begin(), log.end());
-  std::vector<std::string> missing, extra;
-  std::set_difference(bytes.ExpectedTails.begin(), bytes.ExpectedTails.end(), log.begin(),
-                      log.end(), std::back_inserter(missing));
-  std::set_difference(log.begin(), log.end(), bytes.ExpectedTails.begin(),
-                      bytes.ExpectedTails.end(), std::back_inserter(extra));
-  auto shown = [](const std::vector<std::string>& lines) {
-    std::string out;
-    for (const std::string& line : lines) out += "  " + Visible(line) + "\n";
-    return out;
-  };
-  EXPECT_TRUE(missing.empty() && extra.empty()) << "not logged:\n"
-                                                << shown(missing) << "logged but not expected:\n"
-                                                << shown(extra);
+  EXPECT_EQ(TailsNotAsExpected(bytes.ExpectedTails, log), "");
 }
 
 }  // namespace

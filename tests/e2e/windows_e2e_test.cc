@@ -381,29 +381,8 @@ TEST(WindowsEndToEnd, CmdGivesInscribeEveryKeptEntryIntact) {
   std::vector<std::string> log = SplitLines(ReadFile(board + "/INSCRIBE.LOG"));
   for (std::string& line : log)
     if (!line.empty() && line.back() == '\r') line.pop_back();
-  std::sort(log.begin(), log.end());
-  std::vector<std::string> missing, extra;
-  std::set_difference(bytes.ExpectedTails.begin(), bytes.ExpectedTails.end(), log.begin(),
-                      log.end(), std::back_inserter(missing));
-  std::set_difference(log.begin(), log.end(), bytes.ExpectedTails.begin(),
-                      bytes.ExpectedTails.end(), std::back_inserter(extra));
-  auto shown = [](const std::vector<std::string>& lines) {
-    std::string out;
-    for (const std::string& line : lines) {
-      out += "  ";
-      for (unsigned char c : line) {
-        char hex[8];
-        std::snprintf(hex, sizeof hex, c >= 32 && c < 127 ? "%c" : "\\x%02X", c);
-        out += hex;
-      }
-      out += "\n";
-    }
-    return out;
-  };
-  EXPECT_TRUE(missing.empty() && extra.empty()) << "not logged:\n"
-                                                << shown(missing) << "logged but not expected:\n"
-                                                << shown(extra) << "cmd's output:\n"
-                                                << ran.Stdout << ran.Stderr;
+  EXPECT_EQ(TailsNotAsExpected(bytes.ExpectedTails, log), "") << "cmd's output:\n"
+                                                              << ran.Stdout << ran.Stderr;
 }
 
 // A PATH entry .../wc is read from that folder, not from a sibling .../WC,
