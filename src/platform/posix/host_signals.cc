@@ -7,6 +7,7 @@
 #include <cstring>
 #include <iterator>
 
+#include "platform/second_signal.h"
 #include "platform/signal_flag.h"
 
 namespace vacant {
@@ -55,19 +56,9 @@ void OnInterrupt(int signal_number) {
     ssize_t ignored = write(g_screen_fd, g_screen_reset, static_cast<size_t>(g_reset_length));
     (void)ignored;
   }
-  // The line every status but 0 writes, made with no call that could wait
-  // on a lock the interrupted code holds.
-  char line[160];
-  size_t length = 0;
-  auto add = [&](const char* text) {
-    while (*text != '\0' && length < sizeof line) line[length++] = *text++;
-  };
-  char digits[4] = {};
-  digits[0] = static_cast<char>('0' + signal_number / 10 % 10);
-  digits[1] = static_cast<char>('0' + signal_number % 10);
-  add("vacant: ended at once by a second signal ");
-  add(signal_number >= 10 ? digits : digits + 1);
-  add(removed ? "; the unfinished output file was removed\n" : "\n");
+  // The line every status but 0 writes.
+  char line[kSecondSignalLineBytes];
+  const size_t length = SecondSignalLine(signal_number, removed, line);
   ssize_t ignored = write(STDERR_FILENO, line, length);
   (void)ignored;
   _exit(128 + signal_number);

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cwchar>
 
+#include "platform/second_signal.h"
 #include "platform/signal_flag.h"
 
 namespace vacant {
@@ -41,16 +42,10 @@ BOOL WINAPI OnControl(DWORD event) {
   // Only a temporary file still there is the unfinished output: after the
   // move the name is gone and the new file in place.
   const bool removed = g_delete.load() && DeleteFileW(g_delete_path);
-  const char line[] = "vacant: ended at once by a second signal 2\n";
-  const char removed_line[] =
-      "vacant: ended at once by a second signal 2; the unfinished output file was removed\n";
+  char line[kSecondSignalLineBytes];
+  const size_t length = SecondSignalLine(kInterruptSignal, removed, line);
   DWORD written = 0;
-  if (removed) {
-    WriteFile(GetStdHandle(STD_ERROR_HANDLE), removed_line, sizeof removed_line - 1, &written,
-              nullptr);
-  } else {
-    WriteFile(GetStdHandle(STD_ERROR_HANDLE), line, sizeof line - 1, &written, nullptr);
-  }
+  WriteFile(GetStdHandle(STD_ERROR_HANDLE), line, static_cast<DWORD>(length), &written, nullptr);
   ExitProcess(128 + kInterruptSignal);
 }
 
