@@ -59,9 +59,12 @@ TEST(HostWords, LineNamesWhatIsWrongOnTheHost) {
 #endif
 #endif
 #if !defined(__SANITIZE_ADDRESS__) && !defined(VACANT_UNDER_ASAN)
-  // (A sanitizer's own reservations do not fit in such a limit.)
-  all.push_back({"a memory limit too small for the store", "ulimit -v 3000", drive,
-                 "could not be reserved (ECode 1); the memory limit (ulimit -v) is 3000 KiB: "
+  // (A sanitizer's own reservations do not fit in such a limit.) The loader
+  // and the C++ run-time need about 2,980 KiB and the store about 700 more:
+  // the limit stands in the middle, so that some growth of the program on
+  // either side does not move the run out of the case.
+  all.push_back({"a memory limit too small for the store", "ulimit -v 3300", drive,
+                 "could not be reserved (ECode 1); the memory limit (ulimit -v) is 3300 KiB: "
                  "raise it"});
 #endif
   for (const Case& c : all) {
