@@ -14,6 +14,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iostream>
 #include <iterator>
 #include <sstream>
 #include <string>
@@ -373,9 +374,18 @@ TEST(WindowsEndToEnd, CmdGivesInscribeEveryKeptEntryIntact) {
       std::string::npos)
       << made.Stdout;
   std::filesystem::copy_file(WindowsBuild() + "/inscribe-log.exe", board + "/INSCRIBE.EXE");
-  // cmd.exe by its own name: a bare "cmd" goes through Wine's start.exe.
-  const Outcome ran =
-      RunProgram({kWine, "cmd.exe", "/c", "VACANT.BAT"}, board, seconds(300), environment);
+  // cmd.exe by its own name: a bare "cmd" goes through Wine's start.exe. On
+  // a loaded machine Wine now and then fails to start one INSCRIBE, and cmd
+  // says it cannot find it: that run is not the batch file's, and the batch
+  // file is run again, at most three times in all.
+  Outcome ran;
+  for (int attempt = 1; attempt <= 3; ++attempt) {
+    std::filesystem::remove(board + "/INSCRIBE.LOG");
+    ran = RunProgram({kWine, "cmd.exe", "/c", "VACANT.BAT"}, board, seconds(300), environment);
+    if (ran.TimedOut || ran.Stderr.find("Can't recognize 'INSCRIBE ") == std::string::npos) break;
+    std::cerr << "CmdGivesInscribeEveryKeptEntryIntact: RETRY: Wine could not start INSCRIBE:\n"
+              << ran.Stderr;
+  }
   ASSERT_FALSE(ran.TimedOut);
   EXPECT_EQ(ran.Status, 0) << ran.Stdout << ran.Stderr;
   std::vector<std::string> log = SplitLines(ReadFile(board + "/INSCRIBE.LOG"));
