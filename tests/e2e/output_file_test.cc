@@ -356,10 +356,12 @@ TEST(OutputFile, FifoIsWrittenThroughAndItsWaitEndsOnASignal) {
   ASSERT_TRUE(board.Ok());
   const std::string fifo = board.Dir() + "/VACANT.RPT";
   ASSERT_EQ(mkfifo(fifo.c_str(), 0644), 0);
-  const CommandResult run =
-      RunCommand("cd '" + board.Dir() + "' && (VACANT_DRIVE_C='" + board.Top() +
-                 "/drive' timeout -k 2 20 '" + VACANT_BINARY "' /PATH </dev/null >/dev/null 2>'" +
-                 board.Top() + "/errors' & pid=$!; sleep 1; kill -INT $pid; wait $pid; echo $?)");
+  // timeout in the foreground passes the signal on to vacant once; in its
+  // own process group it would send it a second time, to the whole group.
+  const CommandResult run = RunCommand(
+      "cd '" + board.Dir() + "' && (VACANT_DRIVE_C='" + board.Top() +
+      "/drive' timeout --foreground -k 2 20 '" + VACANT_BINARY "' /PATH </dev/null >/dev/null 2>'" +
+      board.Top() + "/errors' & pid=$!; sleep 1; kill -INT $pid; wait $pid; echo $?)");
   EXPECT_EQ(run.Output, "130\n");
   EXPECT_EQ(board.Errors(),
             "vacant: interrupted by signal 2; VACANT.RPT is as it was before the run\n");
