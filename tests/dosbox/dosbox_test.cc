@@ -107,6 +107,20 @@ std::string DosForm(const std::string& host_dir) {
   return dos;
 }
 
+// Writes a board into a new folder of root, which is also DOSBox's C:, so
+// that the programs' own outputs stay outside it; "" when it cannot.
+std::string WriteBoard(const std::string& root, const std::string& name,
+                       const std::vector<vacant::AreaContent>& areas,
+                       const std::vector<vacant::FileRecordContent>& records) {
+  const std::string board = root + "/board";
+  const bool written =
+      fs::create_directory(board) &&
+      WriteFile(board + "/MAKEWILD.DAT", vacant::MakewildBytes({name, DosForm(board)})) &&
+      WriteFile(board + "/FILEAREA.DAT", vacant::FileareaBytes(areas)) &&
+      WriteFile(board + "/ALLFILES.DAT", vacant::AllfilesBytes(200, records));
+  return written ? board : "";
+}
+
 std::string DosboxConfig() {
   return "[sdl]\noutput=surface\n"
          "[dosbox]\nmachine=svga_s3\n"
@@ -121,13 +135,8 @@ TEST(DosboxBatch, OnlySafeEntriesReachInscribeAndEachPercentOnce) {
   REQUIRE_TOOL("nasm");
   TempDir root("vacant-dosbox");
   ASSERT_FALSE(root.Path().empty());
-  // The board is also DOSBox's C:; the programs' own outputs stay outside.
-  const std::string board = root.Path() + "/board";
-  ASSERT_TRUE(fs::create_directory(board));
-  ASSERT_TRUE(WriteFile(board + "/MAKEWILD.DAT",
-                        vacant::MakewildBytes({"DOSBox Test Board", DosForm(board)})));
-  ASSERT_TRUE(WriteFile(board + "/FILEAREA.DAT", vacant::FileareaBytes(kAreas)));
-  ASSERT_TRUE(WriteFile(board + "/ALLFILES.DAT", vacant::AllfilesBytes(200, kRecords)));
+  const std::string board = WriteBoard(root.Path(), "DOSBox Test Board", kAreas, kRecords);
+  ASSERT_FALSE(board.empty());
 
   const CommandResult run = RunCommand("cd '" + board + "' && timeout 30 env -i PATH='" + board +
                                        "' '" VACANT_BINARY "' /AUTO </dev/null");
@@ -186,13 +195,9 @@ TEST(DosboxBatch, EveryByteInANameOrDirectoryReachesInscribeIntactOrIsLeftOut) {
   REQUIRE_TOOL("nasm");
   TempDir root("vacant-dosbox");
   ASSERT_FALSE(root.Path().empty());
-  const std::string board = root.Path() + "/board";
-  ASSERT_TRUE(fs::create_directory(board));
   const ByteBoard bytes = MakeByteBoard();
-  ASSERT_TRUE(
-      WriteFile(board + "/MAKEWILD.DAT", vacant::MakewildBytes({"Byte Board", DosForm(board)})));
-  ASSERT_TRUE(WriteFile(board + "/FILEAREA.DAT", vacant::FileareaBytes(bytes.Areas)));
-  ASSERT_TRUE(WriteFile(board + "/ALLFILES.DAT", vacant::AllfilesBytes(200, bytes.Records)));
+  const std::string board = WriteBoard(root.Path(), "Byte Board", bytes.Areas, bytes.Records);
+  ASSERT_FALSE(board.empty());
   const CommandResult run = RunCommand("cd '" + board + "' && timeout 30 env -i PATH='" + board +
                                        "' '" VACANT_BINARY "' /AUTO </dev/null");
   EXPECT_EQ(run.Status, 1) << run.Output;
