@@ -20,14 +20,8 @@
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 "$root/scripts/setup.sh"
-need=()
-for tool in hyperfine strace; do command -v "$tool" > /dev/null || need+=("$tool"); done
-if [ ${#need[@]} -gt 0 ]; then
-  SUDO=""
-  [ "$(id -u)" -eq 0 ] || SUDO="sudo"
-  $SUDO apt-get update -qq
-  DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq --no-install-recommends "${need[@]}"
-fi
+. "$root/scripts/packages.sh"
+install_missing hyperfine strace
 cmake -S "$root" -B "$root/build-bench" -G Ninja -DCMAKE_BUILD_TYPE=Release \
   -DVACANT_BENCHMARKS=ON -DVACANT_TESTS=OFF > /dev/null
 cmake --build "$root/build-bench" --target bench_all > /dev/null

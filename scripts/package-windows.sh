@@ -10,19 +10,9 @@
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 
-SUDO=""
-[ "$(id -u)" -eq 0 ] || SUDO="sudo"
-have_pkg() { dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q "install ok installed"; }
-need=()
+. "$root/scripts/packages.sh"
 # The win32 thread model of both compilers; binutils brings strip and windres.
-for pkg in g++-mingw-w64-i686-win32 g++-mingw-w64-x86-64-win32 cmake ninja-build zip; do
-  have_pkg "$pkg" || need+=("$pkg")
-done
-if [ ${#need[@]} -gt 0 ]; then
-  echo "package-windows: installing ${need[*]}"
-  $SUDO apt-get update -qq
-  DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq --no-install-recommends "${need[@]}"
-fi
+install_missing g++-mingw-w64-i686-win32 g++-mingw-w64-x86-64-win32 cmake ninja-build zip
 if [ "${1:-}" = "--install" ]; then exit 0; fi
 
 out="$(mkdir -p "${1:-$root/dist}" && cd "${1:-$root/dist}" && pwd)"

@@ -7,22 +7,7 @@
 #                            clang-format, tmux, DOSBox, NASM, strace and the Debian
 #                            packaging tools with lintian
 set -euo pipefail
-
-SUDO=""
-[ "$(id -u)" -eq 0 ] || SUDO="sudo"
-updated=""
-have_pkg() { dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q "install ok installed"; }
-install_missing() {
-  local need=()
-  for pkg in "$@"; do have_pkg "$pkg" || need+=("$pkg"); done
-  [ ${#need[@]} -gt 0 ] || return 0
-  echo "setup: installing ${need[*]}"
-  if [ -z "$updated" ]; then
-    $SUDO apt-get update -qq
-    updated=1
-  fi
-  DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq --no-install-recommends "${need[@]}"
-}
+. "$(dirname "$0")/packages.sh"
 
 install_missing cmake ninja-build g++
 [ "${1:-}" = "--run" ] && exit 0

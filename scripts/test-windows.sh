@@ -11,31 +11,16 @@ set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 start_seconds=$SECONDS
 
-SUDO=""
-[ "$(id -u)" -eq 0 ] || SUDO="sudo"
-updated=""
-have_pkg() { dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q "install ok installed"; }
-apt_install() {
-  echo "test-windows: installing $*"
-  if [ -z "$updated" ]; then
-    $SUDO apt-get update -qq
-    updated=1
-  fi
-  DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq --no-install-recommends "$@"
-}
+. "$root/scripts/packages.sh"
 "$root/scripts/package-windows.sh" --install
-need=()
-for pkg in wine wine64 googletest icoutils unzip; do
-  have_pkg "$pkg" || need+=("$pkg")
-done
-[ ${#need[@]} -eq 0 ] || apt_install "${need[@]}"
+install_missing wine wine64 googletest icoutils unzip
 # Wine's 32-bit half runs the 32-bit build: packages of the i386 architecture.
 if ! have_pkg wine32:i386; then
   if ! dpkg --print-foreign-architectures | grep -qx i386; then
     $SUDO dpkg --add-architecture i386
-    updated=""
+    apt_lists_stale=1
   fi
-  apt_install wine32:i386 || true
+  install_missing wine32:i386 || true
 fi
 wine32=""
 have_pkg wine32:i386 && wine32=1
