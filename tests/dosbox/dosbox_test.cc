@@ -130,6 +130,25 @@ std::string DosboxConfig() {
          "[autoexec]\n";
 }
 
+// The stand-in INSCRIBE.COM, which logs the tail it is given, in the board.
+bool AssembleInscribe(const std::string& board) {
+  return RunCommand("nasm -f bin -o '" + board +
+                    "/INSCRIBE.COM' '" VACANT_SOURCE_DIR "/tests/dosbox/inscribe.asm' 2>&1")
+             .Status == 0;
+}
+
+// Runs the board's VACANT.BAT in DOSBox with the board as C:, as a sysop
+// would (CALL, then EXIT), for at most limit_seconds; its settings and home
+// stay in root.
+CommandResult RunBatchInDosbox(const std::string& root, const std::string& board,
+                               int limit_seconds) {
+  if (!WriteFile(root + "/dosbox.conf", DosboxConfig())) return {-1, "cannot write dosbox.conf"};
+  return RunCommand(
+      "env HOME='" + root + "' SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy timeout -k 5 " +
+      std::to_string(limit_seconds) + " dosbox -conf '" + root + "/dosbox.conf' -c 'mount c " +
+      board + "' -c 'c:' -c 'call VACANT.BAT' -c 'exit' </dev/null 2>&1");
+}
+
 TEST(DosboxBatch, OnlySafeEntriesReachInscribeAndEachPercentOnce) {
   REQUIRE_TOOL("dosbox");
   REQUIRE_TOOL("nasm");
@@ -158,20 +177,12 @@ TEST(DosboxBatch, OnlySafeEntriesReachInscribeAndEachPercentOnce) {
       return static_cast<unsigned char>(c) < 32;
     })) << Visible(line);
 
-  ASSERT_EQ(RunCommand("nasm -f bin -o '" + board +
-                       "/INSCRIBE.COM' '" VACANT_SOURCE_DIR "/tests/dosbox/inscribe.asm' 2>&1")
-                .Status,
-            0);
-  ASSERT_TRUE(WriteFile(root.Path() + "/dosbox.conf", DosboxConfig()));
+  ASSERT_TRUE(AssembleInscribe(board));
   std::set<std::string> files_before;
   for (const auto& entry : fs::directory_iterator(board))
     files_before.insert(entry.path().filename().string());
 
-  const CommandResult dosbox =
-      RunCommand("env HOME='" + root.Path() +
-                 "' SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy timeout -k 5 60 dosbox -conf '" +
-                 root.Path() + "/dosbox.conf' -c 'mount c " + board +
-                 "' -c 'c:' -c 'call VACANT.BAT' -c 'exit' </dev/null 2>&1");
+  const CommandResult dosbox = RunBatchInDosbox(root.Path(), board, 60);
   ASSERT_EQ(dosbox.Status, 0) << dosbox.Output;
 
   const std::vector<std::string> log = DosLines(ReadFile(board + "/INSCRIBE.LOG"));
@@ -206,16 +217,8 @@ TEST(DosboxBatch, EveryByteInANameOrDirectoryReachesInscribeIntactOrIsLeftOut) {
       std::string::npos)
       << run.Output;
 
-  ASSERT_EQ(RunCommand("nasm -f bin -o '" + board +
-                       "/INSCRIBE.COM' '" VACANT_SOURCE_DIR "/tests/dosbox/inscribe.asm' 2>&1")
-                .Status,
-            0);
-  ASSERT_TRUE(WriteFile(root.Path() + "/dosbox.conf", DosboxConfig()));
-  const CommandResult dosbox =
-      RunCommand("env HOME='" + root.Path() +
-                 "' SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy timeout -k 5 120 dosbox -conf '" +
-                 root.Path() + "/dosbox.conf' -c 'mount c " + board +
-                 "' -c 'c:' -c 'call VACANT.BAT' -c 'exit' </dev/null 2>&1");
+  ASSERT_TRUE(AssembleInscribe(board));
+  const CommandResult dosbox = RunBatchInDosbox(root.Path(), board, 120);
   ASSERT_EQ(dosbox.Status, 0) << dosbox.Output;
   std::vector<std::string> log = DosLines(ReadFile(board + "/INSCRIBE.LOG"));
   EXPECT_EQ(TailsNotAsExpected(bytes.ExpectedTails, log), "");
