@@ -10,6 +10,7 @@
 #include "farstore/sort.h"
 #include "output/writer.h"
 #include "platform/dos_path.h"
+#include "platform/output_end.h"
 #include "run/error_screens.h"
 #include "run/screen_display.h"
 #include "run/store_reservation.h"
@@ -66,13 +67,17 @@ constexpr std::string_view kUsageText =
     "\n"
     "  --help, -h, /?   this text        --version, -V   the version\n";
 
+// The output file a command line asks for.
+std::string OutputFileName(const std::string& command_line) {
+  return AsciiUpper(command_line).find("/AUTO") != std::string::npos ? "VACANT.BAT" : "VACANT.RPT";
+}
+
 void ReadOptions(RunState& s) {
   s.CommandTail = TrimBlanks(AsciiUpper(s.Host.CommandLineText()));
-  s.OutputName = "VACANT.RPT";
+  s.OutputName = OutputFileName(s.CommandTail);
   if (s.CommandTail.find("/AUTO") != std::string::npos) {
     s.PathOption = true;
     s.AutoOption = true;
-    s.OutputName = "VACANT.BAT";
   }
   if (s.CommandTail.find("/PATH") != std::string::npos) s.PathOption = true;
 }
@@ -292,11 +297,12 @@ int EndInterrupted(Platform& host, RunState& s, const RunInterrupted& interrupt)
   }
   // A signal that came while the output was being put in place is acted
   // on after: the new file is then there.
+  // Before the output is named, no output file has been touched at all.
+  const std::string output =
+      s.OutputName.empty() ? OutputFileName(host.CommandLineText()) : s.OutputName;
   s.HostReason =
       "interrupted by " + host.InterruptName(interrupt.Signal) + "; " +
-      (s.OutputInPlace ? "the new " + s.OutputName + " is complete and in place"
-                       : (s.OutputName.empty() ? std::string("no output") : s.OutputName) +
-                             " is as it was before the run");
+      OutputEndLine(s.OutputInPlace ? OutputEnd::kInPlace : OutputEnd::kAsBefore, output);
   return 128 + interrupt.Signal;
 }
 
