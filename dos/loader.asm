@@ -426,7 +426,17 @@ bits 16
         cmp     byte [rm_action], 1
         je      .interrupt
         ja      .leave
-        mov     eax, [r_eax]            ; the gate: the payload's registers
+        cmp     byte [r_vector], 21h    ; a Ctrl-C waiting in the BIOS keyboard
+        jne     .call                   ; buffer counts at every DOS call, as
+        mov     ah, 01h                 ; with BREAK ON
+        int     16h
+        jz      .call
+        cmp     al, 03h
+        jne     .call
+        xor     ah, ah
+        int     16h
+        or      byte [events], 1
+.call:  mov     eax, [r_eax]            ; the gate: the payload's registers
         mov     ebx, [r_ebx]
         mov     ecx, [r_ecx]
         mov     edx, [r_edx]

@@ -1,8 +1,9 @@
 // exit, atexit, abort, errno and the C++ run-time's hooks into them.
+#include <cxxabi.h>
+
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
-#include <cxxabi.h>
 #include <exception>
 #include <typeinfo>
 
@@ -36,8 +37,8 @@ int __cxa_atexit(void (*function)(void*), void* argument, void*) {
 }
 
 int atexit(void (*function)()) {
-  return __cxa_atexit(reinterpret_cast<void (*)(void*)>(reinterpret_cast<void*>(function)),
-                      nullptr, nullptr);
+  return __cxa_atexit(reinterpret_cast<void (*)(void*)>(reinterpret_cast<void*>(function)), nullptr,
+                      nullptr);
 }
 
 void exit(int status) {

@@ -102,8 +102,10 @@ extern "C" int vsnprintf(char* out, size_t room, const char* format, va_list arg
         break;
       default:
         sink.Put('%');
-        if (*p == '\0') --p;
-        else sink.Put(*p);
+        if (*p == '\0')
+          --p;
+        else
+          sink.Put(*p);
     }
   }
   if (room > 0) out[sink.Count < room ? sink.Count : room - 1] = '\0';

@@ -65,8 +65,8 @@ void GiveLarge(Block* b) {
   }
   b->Next = *link;
   *link = b;
-  if (b->Next != nullptr && reinterpret_cast<uintptr_t>(b) + b->Size ==
-                                reinterpret_cast<uintptr_t>(b->Next)) {
+  if (b->Next != nullptr &&
+      reinterpret_cast<uintptr_t>(b) + b->Size == reinterpret_cast<uintptr_t>(b->Next)) {
     b->Size += b->Next->Size;
     b->Next = b->Next->Next;
   }

@@ -4,7 +4,6 @@
 #include <stdint.h>
 #include <string.h>
 
-
 void* memcpy(void* to, const void* from, size_t count) {
   // rep movsd, then the last bytes: the 486 has nothing faster.
   void* result = to;
@@ -78,4 +77,3 @@ char* strcpy(char* to, const char* from) {
   }
   return to;
 }
-

@@ -108,8 +108,8 @@ std::string MakeRecord(Generator& g) {
   for (uint32_t k = 0; k < length; ++k) name.push_back(kLetters[g.Next(sizeof kLetters - 1)]);
   name += ".ZIP";
   PutText(record, layout::kFileNameAt, name);
-  static constexpr std::string_view kDescriptions[] = {"", "", "   ", "A file", "Utilities",
-                                                        "Dropped carrier"};
+  static constexpr std::string_view kDescriptions[] = {"",       "",          "   ",
+                                                       "A file", "Utilities", "Dropped carrier"};
   PutText(record, layout::kDescriptionAt, kDescriptions[g.Next(6)]);
   const uint32_t area = g.Next(1200);
   record[layout::kAreaNumberAt] = static_cast<char>(area & 0xFF);
@@ -175,7 +175,8 @@ WorkloadResult RunWorkload(int records) {
 std::string ResultLine(const WorkloadResult& result) {
   static constexpr char kHex[] = "0123456789ABCDEF";
   std::string digest;
-  for (int shift = 60; shift >= 0; shift -= 4) digest.push_back(kHex[(result.Digest >> shift) & 15]);
+  for (int shift = 60; shift >= 0; shift -= 4)
+    digest.push_back(kHex[(result.Digest >> shift) & 15]);
   return "digest " + digest + " records " + std::to_string(result.Records) + " entries " +
          std::to_string(result.Entries) + " unsafe " + std::to_string(result.Unsafe) + " bytes " +
          std::to_string(result.Bytes);

@@ -13,8 +13,8 @@ namespace vacant::proof {
 struct WorkloadResult {
   uint64_t Digest = 0;  // FNV-1a over every byte written to VACANT.BAT
   int Records = 0;
-  int Entries = 0;   // records without a description, stored
-  int Unsafe = 0;    // entries the writer left out of VACANT.BAT
+  int Entries = 0;  // records without a description, stored
+  int Unsafe = 0;   // entries the writer left out of VACANT.BAT
   uint32_t Bytes = 0;
 };
 

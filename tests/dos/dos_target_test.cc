@@ -1,0 +1,163 @@
+// The DOS target: PROOF.EXE (dos/proof), built by scripts/build-dos.sh, run by
+// the project's loader inside DOSBox, headless, with its default CPU (real
+// mode, XMS, no DPMI). Its workload over the core must give the digest that
+// the same workload gives here; the loader's other duties each have a case.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "posix_support.h"
+#include "workload.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace vacant::testing;
+
+const std::string kProof = VACANT_DOS_BUILD_DIR "/programs/PROOF.EXE";
+constexpr int kRecords = 4000;  // as dos/proof/dos_main.cc
+
+#define REQUIRE_DOS_BUILD()                                                             \
+  REQUIRE_TOOL("dosbox");                                                               \
+  REQUIRE_TOOL("nasm");                                                                 \
+  if (!fs::exists(kProof)) {                                                            \
+    if (std::getenv("CI") != nullptr) FAIL() << kProof << " is missing: run build-dos"; \
+    GTEST_SKIP() << kProof << " is missing: scripts/build-dos.sh builds it";            \
+  }
+
+// One program run of a session: its output and its ERRORLEVEL ("" when none
+// of those the batch file asks for).
+struct ProgramRun {
+  std::string Output;
+  std::string Level;
+};
+
+// The ERRORLEVELs a batch file can name exactly.
+const std::vector<int> kLevels = {0, 1, 2, 3, 4, 5, 250, 251, 252, 253, 254, 255};
+
+// Runs PROOF.EXE once per tail in one DOSBox session, a CALLed batch file
+// writing each run's output and ERRORLEVEL to files; STUFFKEY.COM (a Ctrl-C
+// into the keyboard buffer) runs first when stuff_key is set. extra_config
+// is added to DOSBox's configuration.
+std::vector<ProgramRun> RunProof(const std::vector<std::string>& tails, bool stuff_key = false,
+                                 const std::string& extra_config = "") {
+  TempDir root("vacant-dos");
+  std::vector<ProgramRun> runs(tails.size());
+  if (root.Path().empty()) return runs;
+  const std::string dir = root.Path() + "/c";
+  fs::create_directory(dir);
+  fs::copy_file(kProof, dir + "/PROOF.EXE");
+  std::string batch = "@ECHO OFF\r\n";
+  if (stuff_key) {
+    if (RunCommand("nasm -f bin -o '" + dir +
+                   "/STUFFKEY.COM' '" VACANT_SOURCE_DIR "/tests/dos/stuffkey.asm' 2>&1")
+            .Status != 0)
+      return runs;
+    batch += "STUFFKEY.COM\r\n";
+  }
+  // ">>": the shell opens a line's redirection even when its IF is false.
+  for (size_t k = 0; k < tails.size(); ++k) {
+    const std::string n = std::to_string(k);
+    batch += "PROOF.EXE " + tails[k] + " > OUT" + n + ".TXT\r\n";
+    for (int level : kLevels)
+      batch += "IF ERRORLEVEL " + std::to_string(level) +
+               (level < 255 ? " IF NOT ERRORLEVEL " + std::to_string(level + 1) : "") + " ECHO " +
+               std::to_string(level) + ">> LEVEL" + n + ".TXT\r\n";
+  }
+  const std::string config =
+      "[sdl]\noutput=surface\n[cpu]\ncycles=max\n[mixer]\nnosound=true\n[speaker]\n"
+      "pcspeaker=false\n" +
+      extra_config + "\n[autoexec]\n";
+  if (!WriteFile(dir + "/RUN.BAT", batch) || !WriteFile(root.Path() + "/dosbox.conf", config))
+    return runs;
+  const CommandResult dosbox =
+      RunCommand("env HOME='" + root.Path() +
+                 "' SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy timeout -k 5 120" +
+                 " dosbox -conf '" + root.Path() + "/dosbox.conf' -c 'mount c " + dir +
+                 "' -c 'c:' -c 'call RUN.BAT' -c 'exit' </dev/null 2>&1");
+  EXPECT_EQ(dosbox.Status, 0) << dosbox.Output;
+  for (size_t k = 0; k < tails.size(); ++k) {
+    const std::string n = std::to_string(k);
+    runs[k].Output = ReadFile(dir + "/OUT" + n + ".TXT");
+    const std::vector<std::string> level = SplitLines(ReadFile(dir + "/LEVEL" + n + ".TXT"));
+    if (!level.empty()) runs[k].Level = level[0].substr(0, level[0].find_first_of(" \r"));
+  }
+  return runs;
+}
+
+std::string DosLine(const std::string& text) { return text + "\r\n"; }
+
+TEST(DosTarget, WorkloadDigestEqualsThePosixBuild) {
+  REQUIRE_DOS_BUILD();
+  const std::string expected = vacant::proof::ResultLine(vacant::proof::RunWorkload(kRecords));
+  const std::vector<ProgramRun> runs = RunProof({""});
+  EXPECT_EQ(runs[0].Output, DosLine(expected));
+  EXPECT_EQ(runs[0].Level, "0");
+}
+
+TEST(DosTarget, ThrowInsideTheCoreReachesMain) {
+  REQUIRE_DOS_BUILD();
+  const std::vector<ProgramRun> runs = RunProof({"THROW"});
+  EXPECT_EQ(runs[0].Output, DosLine("RunEnded 2 reached main"));
+  EXPECT_EQ(runs[0].Level, "2");
+}
+
+// Three seconds of BIOS ticks pass in a loop that makes no DOS call: the
+// timer's IRQ reaches the BIOS while the program runs.
+TEST(DosTarget, BiosTickAdvancesDuringABusyLoop) {
+  REQUIRE_DOS_BUILD();
+  const std::vector<ProgramRun> runs = RunProof({"TICKS"});
+  EXPECT_EQ(runs[0].Output.rfind("ticks 55 spins ", 0), 0u) << runs[0].Output;
+  EXPECT_EQ(runs[0].Level, "0");
+}
+
+// A Ctrl-C typed before the run ends the workload at its next DOS call,
+// through main and the program's own ERRORLEVEL.
+TEST(DosTarget, CtrlCEndsTheWorkloadThroughTheProgramsOwnExit) {
+  REQUIRE_DOS_BUILD();
+  const std::vector<ProgramRun> runs = RunProof({"BREAK"}, true);
+  EXPECT_EQ(runs[0].Output, DosLine("interrupted"));
+  EXPECT_EQ(runs[0].Level, "3");
+}
+
+TEST(DosTarget, CriticalErrorComesBackAsAResultCodeAnsweredFail) {
+  REQUIRE_DOS_BUILD();
+  const std::vector<ProgramRun> runs = RunProof({"CRITICAL"});
+  EXPECT_EQ(runs[0].Output, DosLine("critical 2 answer 3"));
+  EXPECT_EQ(runs[0].Level, "0");
+}
+
+// After a CPU exception and after an uncaught exception the machine is as
+// it was: the next run gets the whole XMS block again and its Ctrl-C and
+// critical-error vectors are its own.
+TEST(DosTarget, FaultsAreReportedAndEverythingIsRestored) {
+  REQUIRE_DOS_BUILD();
+  const std::vector<ProgramRun> runs = RunProof({"FAULT", "UNCAUGHT", "CRITICAL", ""});
+  EXPECT_EQ(runs[0].Output.rfind("CPU exception 06h at 0008:", 0), 0u) << runs[0].Output;
+  EXPECT_NE(runs[0].Output.find("(program offset "), std::string::npos) << runs[0].Output;
+  EXPECT_EQ(runs[0].Level, "255");
+  EXPECT_EQ(runs[1].Level, "252");
+  EXPECT_EQ(runs[2].Output, DosLine("critical 2 answer 3"));
+  EXPECT_EQ(runs[3].Output.rfind("digest ", 0), 0u) << runs[3].Output;
+  EXPECT_EQ(runs[3].Level, "0");
+}
+
+TEST(DosTarget, WithoutXmsItSaysSoWithErrorlevel253) {
+  REQUIRE_DOS_BUILD();
+  const std::vector<ProgramRun> runs = RunProof({""}, false, "[dos]\nxms=false");
+  EXPECT_EQ(runs[0].Output, DosLine("This program needs an XMS driver (HIMEM.SYS)."));
+  EXPECT_EQ(runs[0].Level, "253");
+}
+
+// 2 MB of memory leave less extended memory than the program, its stack and
+// the least heap.
+TEST(DosTarget, WithTooLittleMemoryItSaysSoWithErrorlevel253) {
+  REQUIRE_DOS_BUILD();
+  const std::vector<ProgramRun> runs = RunProof({""}, false, "[dosbox]\nmemsize=2");
+  EXPECT_EQ(runs[0].Output, DosLine("Not enough extended memory for this program."));
+  EXPECT_EQ(runs[0].Level, "253");
+}
+
+}  // namespace
