@@ -1,7 +1,7 @@
-// vsnprintf and the few stdio calls over DOS handles 1 and 2; the format
-// letters are those of format.h.
-#include "format.h"
-
+// vsnprintf and the few stdio calls over DOS handle 1: %d %i %u %x %X %c %s
+// %p %%, with the flags '-' and '0', a width, and the lengths l, ll, z.
+#include <cstdarg>
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -62,7 +62,7 @@ extern "C" int vsnprintf(char* out, size_t room, const char* format, va_list arg
     int width = 0;
     while (*p >= '0' && *p <= '9') width = width * 10 + (*p++ - '0');
     int longs = 0;
-    while (*p == 'l' || *p == 'z') longs += *p++ == 'l' ? 1 : 1;
+    while (*p == 'l' || *p == 'z') longs += *p++ == 'l' ? 1 : 0;  // z: size_t is 32 bits
     const bool wide = longs >= 2;
     switch (*p) {
       case 'd':

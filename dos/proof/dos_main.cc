@@ -7,6 +7,7 @@
 //   TICKS     a busy loop without DOS calls; prints how far the BIOS tick moved
 //   BREAK     the workload, with a DOS call between records: a Ctrl-C ends
 //             it through main with ERRORLEVEL 3
+//   CTRLBREAK INT 1Bh, as the BIOS raises it for Ctrl-Break: the same end
 //   CRITICAL  INT 24h, as DOS raises it for a drive that is not ready: prints
 //             the code the payload got back
 //   FAULT     an invalid opcode: the loader reports it, ERRORLEVEL 255
@@ -80,6 +81,19 @@ int main(int argc, char** argv) {
       Print("RunEnded " + std::to_string(end.Status) + " reached main");
       return end.Status;
     }
+    return 0;
+  }
+  if (mode == "CTRLBREAK") {
+    dos::SetBreakHandler([] { throw Interrupted(); });
+    try {
+      dos::Registers r;
+      r.Vector = 0x1B;
+      dos::Interrupt(r);
+    } catch (const Interrupted&) {
+      Print("interrupted");
+      return kInterruptedStatus;
+    }
+    Print("not interrupted");
     return 0;
   }
   if (mode == "BREAK") {

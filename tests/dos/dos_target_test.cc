@@ -4,6 +4,8 @@
 // the same workload gives here; the loader's other duties each have a case.
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <cstdio>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -16,7 +18,8 @@ namespace {
 namespace fs = std::filesystem;
 using namespace vacant::testing;
 
-const std::string kProof = VACANT_DOS_BUILD_DIR "/programs/PROOF.EXE";
+const std::string kPrograms = VACANT_DOS_BUILD_DIR "/programs";
+const std::string kProof = kPrograms + "/PROOF.EXE";
 constexpr int kRecords = 4000;  // as dos/proof/dos_main.cc
 
 #define REQUIRE_DOS_BUILD()                                                             \
@@ -37,18 +40,18 @@ struct ProgramRun {
 // The ERRORLEVELs a batch file can name exactly.
 const std::vector<int> kLevels = {0, 1, 2, 3, 4, 5, 250, 251, 252, 253, 254, 255};
 
-// Runs PROOF.EXE once per tail in one DOSBox session, a CALLed batch file
-// writing each run's output and ERRORLEVEL to files; STUFFKEY.COM (a Ctrl-C
-// into the keyboard buffer) runs first when stuff_key is set. extra_config
-// is added to DOSBox's configuration.
-std::vector<ProgramRun> RunProof(const std::vector<std::string>& tails, bool stuff_key = false,
+// Runs each command (PROOF.EXE or BIGIMAGE.EXE and a tail) in one DOSBox session, a CALLed batch
+// file writing each run's output and ERRORLEVEL to files; STUFFKEY.COM (a Ctrl-C into the keyboard
+// buffer) runs first when stuff_key is set. extra_config is added to DOSBox's configuration.
+std::vector<ProgramRun> RunProof(const std::vector<std::string>& commands, bool stuff_key = false,
                                  const std::string& extra_config = "") {
   TempDir root("vacant-dos");
-  std::vector<ProgramRun> runs(tails.size());
+  std::vector<ProgramRun> runs(commands.size());
   if (root.Path().empty()) return runs;
   const std::string dir = root.Path() + "/c";
   fs::create_directory(dir);
-  fs::copy_file(kProof, dir + "/PROOF.EXE");
+  for (const char* name : {"PROOF.EXE", "BIGIMAGE.EXE"})
+    fs::copy_file(kPrograms + "/" + name, dir + "/" + name);
   std::string batch = "@ECHO OFF\r\n";
   if (stuff_key) {
     if (RunCommand("nasm -f bin -o '" + dir +
@@ -58,9 +61,9 @@ std::vector<ProgramRun> RunProof(const std::vector<std::string>& tails, bool stu
     batch += "STUFFKEY.COM\r\n";
   }
   // ">>": the shell opens a line's redirection even when its IF is false.
-  for (size_t k = 0; k < tails.size(); ++k) {
+  for (size_t k = 0; k < commands.size(); ++k) {
     const std::string n = std::to_string(k);
-    batch += "PROOF.EXE " + tails[k] + " > OUT" + n + ".TXT\r\n";
+    batch += commands[k] + " > OUT" + n + ".TXT\r\n";
     for (int level : kLevels)
       batch += "IF ERRORLEVEL " + std::to_string(level) +
                (level < 255 ? " IF NOT ERRORLEVEL " + std::to_string(level + 1) : "") + " ECHO " +
@@ -78,7 +81,7 @@ std::vector<ProgramRun> RunProof(const std::vector<std::string>& tails, bool stu
                  " dosbox -conf '" + root.Path() + "/dosbox.conf' -c 'mount c " + dir +
                  "' -c 'c:' -c 'call RUN.BAT' -c 'exit' </dev/null 2>&1");
   EXPECT_EQ(dosbox.Status, 0) << dosbox.Output;
-  for (size_t k = 0; k < tails.size(); ++k) {
+  for (size_t k = 0; k < commands.size(); ++k) {
     const std::string n = std::to_string(k);
     runs[k].Output = ReadFile(dir + "/OUT" + n + ".TXT");
     const std::vector<std::string> level = SplitLines(ReadFile(dir + "/LEVEL" + n + ".TXT"));
@@ -92,14 +95,14 @@ std::string DosLine(const std::string& text) { return text + "\r\n"; }
 TEST(DosTarget, WorkloadDigestEqualsThePosixBuild) {
   REQUIRE_DOS_BUILD();
   const std::string expected = vacant::proof::ResultLine(vacant::proof::RunWorkload(kRecords));
-  const std::vector<ProgramRun> runs = RunProof({""});
+  const std::vector<ProgramRun> runs = RunProof({"PROOF.EXE"});
   EXPECT_EQ(runs[0].Output, DosLine(expected));
   EXPECT_EQ(runs[0].Level, "0");
 }
 
 TEST(DosTarget, ThrowInsideTheCoreReachesMain) {
   REQUIRE_DOS_BUILD();
-  const std::vector<ProgramRun> runs = RunProof({"THROW"});
+  const std::vector<ProgramRun> runs = RunProof({"PROOF.EXE THROW"});
   EXPECT_EQ(runs[0].Output, DosLine("RunEnded 2 reached main"));
   EXPECT_EQ(runs[0].Level, "2");
 }
@@ -108,7 +111,7 @@ TEST(DosTarget, ThrowInsideTheCoreReachesMain) {
 // timer's IRQ reaches the BIOS while the program runs.
 TEST(DosTarget, BiosTickAdvancesDuringABusyLoop) {
   REQUIRE_DOS_BUILD();
-  const std::vector<ProgramRun> runs = RunProof({"TICKS"});
+  const std::vector<ProgramRun> runs = RunProof({"PROOF.EXE TICKS"});
   EXPECT_EQ(runs[0].Output.rfind("ticks 55 spins ", 0), 0u) << runs[0].Output;
   EXPECT_EQ(runs[0].Level, "0");
 }
@@ -117,14 +120,22 @@ TEST(DosTarget, BiosTickAdvancesDuringABusyLoop) {
 // through main and the program's own ERRORLEVEL.
 TEST(DosTarget, CtrlCEndsTheWorkloadThroughTheProgramsOwnExit) {
   REQUIRE_DOS_BUILD();
-  const std::vector<ProgramRun> runs = RunProof({"BREAK"}, true);
+  const std::vector<ProgramRun> runs = RunProof({"PROOF.EXE BREAK"}, true);
+  EXPECT_EQ(runs[0].Output, DosLine("interrupted"));
+  EXPECT_EQ(runs[0].Level, "3");
+}
+
+// Ctrl-Break reaches the program as the BIOS raises it, through INT 1Bh.
+TEST(DosTarget, CtrlBreakEndsThroughTheProgramsOwnExit) {
+  REQUIRE_DOS_BUILD();
+  const std::vector<ProgramRun> runs = RunProof({"PROOF.EXE CTRLBREAK"});
   EXPECT_EQ(runs[0].Output, DosLine("interrupted"));
   EXPECT_EQ(runs[0].Level, "3");
 }
 
 TEST(DosTarget, CriticalErrorComesBackAsAResultCodeAnsweredFail) {
   REQUIRE_DOS_BUILD();
-  const std::vector<ProgramRun> runs = RunProof({"CRITICAL"});
+  const std::vector<ProgramRun> runs = RunProof({"PROOF.EXE CRITICAL"});
   EXPECT_EQ(runs[0].Output, DosLine("critical 2 answer 3"));
   EXPECT_EQ(runs[0].Level, "0");
 }
@@ -134,7 +145,8 @@ TEST(DosTarget, CriticalErrorComesBackAsAResultCodeAnsweredFail) {
 // critical-error vectors are its own.
 TEST(DosTarget, FaultsAreReportedAndEverythingIsRestored) {
   REQUIRE_DOS_BUILD();
-  const std::vector<ProgramRun> runs = RunProof({"FAULT", "UNCAUGHT", "CRITICAL", ""});
+  const std::vector<ProgramRun> runs =
+      RunProof({"PROOF.EXE FAULT", "PROOF.EXE UNCAUGHT", "PROOF.EXE CRITICAL", "PROOF.EXE"});
   EXPECT_EQ(runs[0].Output.rfind("CPU exception 06h at 0008:", 0), 0u) << runs[0].Output;
   EXPECT_NE(runs[0].Output.find("(program offset "), std::string::npos) << runs[0].Output;
   EXPECT_EQ(runs[0].Level, "255");
@@ -144,9 +156,34 @@ TEST(DosTarget, FaultsAreReportedAndEverythingIsRestored) {
   EXPECT_EQ(runs[3].Level, "0");
 }
 
+// A program larger than conventional memory: its 1 MB table arrives whole.
+TEST(DosTarget, APayloadLargerThanConventionalMemoryLoads) {
+  REQUIRE_DOS_BUILD();
+  uint32_t sum = 0;
+  for (uint32_t n = 0; n < 262144; ++n) sum = sum * 31 + n * 7919 + 13;
+  char expected[16];
+  std::snprintf(expected, sizeof expected, "sum %08X", sum);
+  const std::vector<ProgramRun> runs = RunProof({"BIGIMAGE.EXE"});
+  EXPECT_EQ(runs[0].Output, DosLine(expected));
+  EXPECT_EQ(runs[0].Level, "0");
+}
+
+// The run-time and the programs hold no instruction that DOSBox's CPU lacks
+// (cmov, the long nop, CET's endbr32 and shadow-stack reads) and no access
+// through %gs, for which the loader gives no descriptor.
+TEST(DosTarget, ProgramsHoldNoInstructionDosboxLacks) {
+  REQUIRE_DOS_BUILD();
+  for (const char* name : {"PROOF_0", "BIGIMAGE_0"}) {
+    const CommandResult listing =
+        RunCommand("objdump -d --no-show-raw-insn '" + kPrograms + "/" + name +
+                   "' | grep -cE '\\b(cmov|nopw|nopl|endbr|rdssp|incssp)|%gs'");
+    EXPECT_EQ(listing.Output, "0\n") << name;
+  }
+}
+
 TEST(DosTarget, WithoutXmsItSaysSoWithErrorlevel253) {
   REQUIRE_DOS_BUILD();
-  const std::vector<ProgramRun> runs = RunProof({""}, false, "[dos]\nxms=false");
+  const std::vector<ProgramRun> runs = RunProof({"PROOF.EXE"}, false, "[dos]\nxms=false");
   EXPECT_EQ(runs[0].Output, DosLine("This program needs an XMS driver (HIMEM.SYS)."));
   EXPECT_EQ(runs[0].Level, "253");
 }
@@ -155,7 +192,7 @@ TEST(DosTarget, WithoutXmsItSaysSoWithErrorlevel253) {
 // the least heap.
 TEST(DosTarget, WithTooLittleMemoryItSaysSoWithErrorlevel253) {
   REQUIRE_DOS_BUILD();
-  const std::vector<ProgramRun> runs = RunProof({""}, false, "[dosbox]\nmemsize=2");
+  const std::vector<ProgramRun> runs = RunProof({"PROOF.EXE"}, false, "[dosbox]\nmemsize=2");
   EXPECT_EQ(runs[0].Output, DosLine("Not enough extended memory for this program."));
   EXPECT_EQ(runs[0].Level, "253");
 }
