@@ -4,7 +4,8 @@
 //   THROW     the core's common exit throws RunEnded; main catches it and
 //             ends with its status
 //   UNCAUGHT  an exception no one catches: terminate, ERRORLEVEL 252
-//   TICKS     a busy loop without DOS calls; prints how far the BIOS tick moved
+//   TICKS     a busy loop without DOS calls; prints how far the BIOS tick and
+//             DOS's clock moved
 //   BREAK     the workload, with a DOS call between records: a Ctrl-C ends
 //             it through main with ERRORLEVEL 3
 //   CTRLBREAK INT 1Bh, as the BIOS raises it for Ctrl-Break: the same end
@@ -41,7 +42,17 @@ volatile uint32_t& BiosTicks() {
   return *reinterpret_cast<volatile uint32_t*>(at);
 }
 
+// DOS's time of day in hundredths of a second.
+uint32_t DosHundredths() {
+  dos::Registers r;
+  r.Eax = 0x2C00;
+  dos::Int21(r);
+  return (((r.Ecx >> 8 & 0xFF) * 60 + (r.Ecx & 0xFF)) * 60 + (r.Edx >> 8 & 0xFF)) * 100 +
+         (r.Edx & 0xFF);
+}
+
 int Ticks() {
+  const uint32_t dos_start = DosHundredths();
   const uint32_t start = BiosTicks();
   uint32_t now = start;
   uint32_t spins = 0;
@@ -51,7 +62,9 @@ int Ticks() {
     now = BiosTicks();
     ++spins;
   }
-  Print("ticks " + std::to_string(now - start) + " spins " + std::to_string(spins));
+  const uint32_t dos_end = DosHundredths();
+  Print("ticks " + std::to_string(now - start) + " spins " + std::to_string(spins) +
+        " hundredths " + std::to_string(dos_end - dos_start));
   return 0;
 }
 

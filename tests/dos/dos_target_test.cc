@@ -40,7 +40,9 @@ struct ProgramRun {
 // The ERRORLEVELs a batch file can name exactly.
 const std::vector<int> kLevels = {0, 1, 2, 3, 4, 5, 250, 251, 252, 253, 254, 255};
 
-// Runs each command (PROOF.EXE or BIGIMAGE.EXE and a tail) in one DOSBox session, a CALLed batch
+// Runs each command (PROOF.EXE or BIGIMAGE.EXE and a tail, or MACHINE.COM,
+// which prints the vectors, PIC masks and A20 a program must restore) in one
+// DOSBox session, a CALLed batch
 // file writing each run's output and ERRORLEVEL to files; STUFFKEY.COM (a Ctrl-C into the keyboard
 // buffer) runs first when stuff_key is set. extra_config is added to DOSBox's configuration.
 std::vector<ProgramRun> RunProof(const std::vector<std::string>& commands, bool stuff_key = false,
@@ -53,13 +55,12 @@ std::vector<ProgramRun> RunProof(const std::vector<std::string>& commands, bool 
   for (const char* name : {"PROOF.EXE", "BIGIMAGE.EXE"})
     fs::copy_file(kPrograms + "/" + name, dir + "/" + name);
   std::string batch = "@ECHO OFF\r\n";
-  if (stuff_key) {
-    if (RunCommand("nasm -f bin -o '" + dir +
-                   "/STUFFKEY.COM' '" VACANT_SOURCE_DIR "/tests/dos/stuffkey.asm' 2>&1")
+  for (const char* name : {"STUFFKEY", "MACHINE"})
+    if (RunCommand(std::string("nasm -f bin -o '") + dir + "/" + name + ".COM' '" +
+                   VACANT_SOURCE_DIR "/tests/dos/" + name + ".asm' 2>&1")
             .Status != 0)
       return runs;
-    batch += "STUFFKEY.COM\r\n";
-  }
+  if (stuff_key) batch += "STUFFKEY.COM\r\n";
   // ">>": the shell opens a line's redirection even when its IF is false.
   for (size_t k = 0; k < commands.size(); ++k) {
     const std::string n = std::to_string(k);
@@ -108,11 +109,17 @@ TEST(DosTarget, ThrowInsideTheCoreReachesMain) {
 }
 
 // Three seconds of BIOS ticks pass in a loop that makes no DOS call: the
-// timer's IRQ reaches the BIOS while the program runs.
+// timer's IRQ reaches the BIOS while the program runs, and DOS's clock keeps
+// its time.
 TEST(DosTarget, BiosTickAdvancesDuringABusyLoop) {
   REQUIRE_DOS_BUILD();
   const std::vector<ProgramRun> runs = RunProof({"PROOF.EXE TICKS"});
   EXPECT_EQ(runs[0].Output.rfind("ticks 55 spins ", 0), 0u) << runs[0].Output;
+  // DOS's clock moved with the ticks (55 of 1/18.2 s), to within a tick.
+  const size_t at = runs[0].Output.find(" hundredths ");
+  ASSERT_NE(at, std::string::npos) << runs[0].Output;
+  const int hundredths = std::stoi(runs[0].Output.substr(at + 12));
+  EXPECT_NEAR(hundredths, 302, 11) << runs[0].Output;
   EXPECT_EQ(runs[0].Level, "0");
 }
 
@@ -140,20 +147,25 @@ TEST(DosTarget, CriticalErrorComesBackAsAResultCodeAnsweredFail) {
   EXPECT_EQ(runs[0].Level, "0");
 }
 
-// After a CPU exception and after an uncaught exception the machine is as
-// it was: the next run gets the whole XMS block again and its Ctrl-C and
-// critical-error vectors are its own.
-TEST(DosTarget, FaultsAreReportedAndEverythingIsRestored) {
+// Every way out - a CPU exception, an uncaught exception, Ctrl-Break, a
+// normal end - reports what it must and leaves the vectors, the PICs' masks
+// and A20 as they were; the XMS block goes back too, or the last run would
+// find too little memory.
+TEST(DosTarget, EveryWayOutRestoresTheMachine) {
   REQUIRE_DOS_BUILD();
-  const std::vector<ProgramRun> runs =
-      RunProof({"PROOF.EXE FAULT", "PROOF.EXE UNCAUGHT", "PROOF.EXE CRITICAL", "PROOF.EXE"});
-  EXPECT_EQ(runs[0].Output.rfind("CPU exception 06h at 0008:", 0), 0u) << runs[0].Output;
-  EXPECT_NE(runs[0].Output.find("(program offset "), std::string::npos) << runs[0].Output;
-  EXPECT_EQ(runs[0].Level, "255");
-  EXPECT_EQ(runs[1].Level, "252");
-  EXPECT_EQ(runs[2].Output, DosLine("critical 2 answer 3"));
-  EXPECT_EQ(runs[3].Output.rfind("digest ", 0), 0u) << runs[3].Output;
-  EXPECT_EQ(runs[3].Level, "0");
+  const std::vector<ProgramRun> runs = RunProof(
+      {"MACHINE.COM", "PROOF.EXE FAULT", "MACHINE.COM", "PROOF.EXE UNCAUGHT", "MACHINE.COM",
+       "PROOF.EXE CTRLBREAK", "MACHINE.COM", "PROOF.EXE CRITICAL", "MACHINE.COM", "PROOF.EXE"});
+  EXPECT_EQ(runs[0].Output.rfind("1B=", 0), 0u) << runs[0].Output;
+  for (size_t k : {2, 4, 6, 8}) EXPECT_EQ(runs[k].Output, runs[0].Output) << "after " << k - 1;
+  EXPECT_EQ(runs[1].Output.rfind("CPU exception 06h at 0008:", 0), 0u) << runs[1].Output;
+  EXPECT_NE(runs[1].Output.find("(program offset "), std::string::npos) << runs[1].Output;
+  EXPECT_EQ(runs[1].Level, "255");
+  EXPECT_EQ(runs[3].Level, "252");
+  EXPECT_EQ(runs[5].Level, "3");
+  EXPECT_EQ(runs[7].Level, "0");
+  EXPECT_EQ(runs[9].Output.rfind("digest ", 0), 0u) << runs[9].Output;
+  EXPECT_EQ(runs[9].Level, "0");
 }
 
 // A program larger than conventional memory: its 1 MB table arrives whole.
