@@ -19,7 +19,8 @@
 ; in real mode with those registers and writes them back; r_events then
 ; holds bit 0 for a Ctrl-C or Ctrl-Break since the last call and bit 1 for a
 ; critical error (INT 24h, answered Fail), whose DOS code (the low byte of DI)
-; is in r_critical. EAX 1 with EBX the status ends the program.
+; is in r_critical. EAX 1 with EBX the status ends the program: never INT 21h
+; function 4Ch through the gate, which would leave without restoring.
 ;
 ; ERRORLEVELs of the loader itself: 253 cannot run here, 254 the program
 ; file cannot be read, 255 a CPU exception.

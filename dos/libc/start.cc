@@ -22,6 +22,7 @@ asm(".section .text.start,\"ax\",@progbits\n"
     ".globl _start\n"
     "_start:\n"
     "  cld\n"
+    "  subl $12, %esp\n"  // the stack 16-byte aligned at the call, as the ABI has it
     "  pushl %eax\n"
     "  call DosStart\n"
     "  hlt\n"

@@ -55,11 +55,14 @@ std::vector<ProgramRun> RunProof(const std::vector<std::string>& commands, bool 
   for (const char* name : {"PROOF.EXE", "BIGIMAGE.EXE"})
     fs::copy_file(kPrograms + "/" + name, dir + "/" + name);
   std::string batch = "@ECHO OFF\r\n";
-  for (const char* name : {"STUFFKEY", "MACHINE"})
-    if (RunCommand(std::string("nasm -f bin -o '") + dir + "/" + name + ".COM' '" +
-                   VACANT_SOURCE_DIR "/tests/dos/" + name + ".asm' 2>&1")
+  for (const std::string name : {"stuffkey", "machine"}) {
+    std::string dos_name = name;
+    for (char& c : dos_name) c = static_cast<char>(c - 'a' + 'A');
+    if (RunCommand("nasm -f bin -o '" + dir + "/" + dos_name +
+                   ".COM' '" VACANT_SOURCE_DIR "/tests/dos/" + name + ".asm' 2>&1")
             .Status != 0)
       return runs;
+  }
   if (stuff_key) batch += "STUFFKEY.COM\r\n";
   // ">>": the shell opens a line's redirection even when its IF is false.
   for (size_t k = 0; k < commands.size(); ++k) {
