@@ -15,5 +15,7 @@ set(VACANT_DOS_FLAGS
     "-m32 -march=i486 -fcf-protection=none -fno-pic -fno-pie -fno-stack-protector -ffunction-sections -fdata-sections -isystem ${VACANT_DOS_RUNTIME}/include")
 set(CMAKE_C_FLAGS_INIT "${VACANT_DOS_FLAGS}")
 set(CMAKE_CXX_FLAGS_INIT "${VACANT_DOS_FLAGS}")
-set(CMAKE_EXE_LINKER_FLAGS_INIT "-m32 -nostdlib -static -no-pie -Wl,--gc-sections -Wl,--build-id=none")
+# One flat image, code and data alike writable: ld need not warn of it.
+set(CMAKE_EXE_LINKER_FLAGS_INIT
+    "-m32 -nostdlib -static -no-pie -Wl,--gc-sections -Wl,--build-id=none -Wl,--no-warn-rwx-segments")
 set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)

@@ -17,7 +17,9 @@ major="$(g++ -dumpversion | cut -d. -f1)"
 install_missing cmake ninja-build g++ nasm g++-multilib "gcc-$major-source"
 
 runtime="$dir/runtime"
-if [ ! -f "$runtime/libdosrt.a" ]; then
+# Rebuilt when this script, our configuration headers or the compiler change.
+stamp="$(cat "$0" "$root"/dos/runtime/* | sha1sum | cut -d' ' -f1) $(g++ --version | head -1)"
+if [ ! -f "$runtime/libdosrt.a" ] || [ "$(cat "$runtime/stamp" 2>/dev/null)" != "$stamp" ]; then
   started=$(date +%s%N)
   rm -rf "$runtime"
   mkdir -p "$runtime/src" "$runtime/include/bits" "$runtime/obj"
@@ -65,6 +67,7 @@ if [ ! -f "$runtime/libdosrt.a" ]; then
   done
   printf '%s\n' "${jobs[@]}" | xargs -P "$(nproc)" -I{} sh -c '{}'
   ar rcs "$runtime/libdosrt.a" "$runtime"/obj/*.o
+  echo "$stamp" > "$runtime/stamp"
   echo "build-dos: run-time rebuilt ($(ls "$runtime"/obj/*.o | wc -l) objects) in" \
        "$(( ($(date +%s%N) - started) / 1000000 )) ms"
 fi
