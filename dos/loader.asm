@@ -14,9 +14,10 @@
 ; At its entry: CS, DS, ES, FS, GS, SS flat (base 0, 4 GB), ESP the top of
 ; the block, EAX the flat address of the information block (info_*), IF on.
 ;
-; The gate: lcall through info_gate with EAX 0 and ESI the flat address of
-; a register block (r_* below, 13 dwords) runs software interrupt r_vector
-; in real mode with those registers and writes them back; r_events then
+; The gate: lcall through gate_ptr (the information block's first 6 bytes)
+; with EAX 0 and ESI the flat address of a register block (r_* below, 13
+; dwords) runs software interrupt r_vector in real mode with those registers
+; and writes them back, the interrupt's flags in r_flags; r_events then
 ; holds bit 0 for a Ctrl-C or Ctrl-Break since the last call and bit 1 for a
 ; critical error (INT 24h, answered Fail), whose DOS code (the low byte of DI)
 ; is in r_critical. EAX 1 with EBX the status ends the program: never INT 21h
