@@ -1,0 +1,79 @@
+// The memory and string functions that the compiler, the core and the C++
+// run-time call.
+#include <stddef.h>
+#include <stdint.h>
+#include <string.h>
+
+void* memcpy(void* to, const void* from, size_t count) {
+  // rep movsd, then the last bytes: the 486 has nothing faster.
+  void* result = to;
+  size_t words = count / 4;
+  asm volatile("rep movsl" : "+D"(to), "+S"(from), "+c"(words) : : "memory");
+  size_t rest = count % 4;
+  asm volatile("rep movsb" : "+D"(to), "+S"(from), "+c"(rest) : : "memory");
+  return result;
+}
+
+void* memmove(void* to, const void* from, size_t count) {
+  unsigned char* d = (unsigned char*)(to);
+  const unsigned char* s = (const unsigned char*)(from);
+  if (d <= s || d >= s + count) return memcpy(to, from, count);
+  while (count-- > 0) d[count] = s[count];
+  return to;
+}
+
+void* memset(void* to, int value, size_t count) {
+  void* result = to;
+  asm volatile("rep stosb" : "+D"(to), "+c"(count) : "a"(value) : "memory");
+  return result;
+}
+
+int memcmp(const void* a, const void* b, size_t count) {
+  const unsigned char* x = (const unsigned char*)(a);
+  const unsigned char* y = (const unsigned char*)(b);
+  size_t k;
+  for (k = 0; k < count; ++k)
+    if (x[k] != y[k]) return x[k] < y[k] ? -1 : 1;
+  return 0;
+}
+
+void* memchr(const void* in, int c, size_t count) {
+  const unsigned char* p = (const unsigned char*)(in);
+  size_t k;
+  for (k = 0; k < count; ++k)
+    if (p[k] == (unsigned char)(c)) return (void*)(p + k);
+  return NULL;
+}
+
+size_t strlen(const char* s) {
+  const char* p = s;
+  while (*p != '\0') ++p;
+  return (size_t)(p - s);
+}
+
+int strcmp(const char* a, const char* b) {
+  while (*a != '\0' && *a == *b) ++a, ++b;
+  return (unsigned char)(*a) - (unsigned char)(*b);
+}
+
+int strncmp(const char* a, const char* b, size_t count) {
+  for (; count > 0; --count, ++a, ++b) {
+    if (*a != *b) return (unsigned char)(*a) - (unsigned char)(*b);
+    if (*a == '\0') return 0;
+  }
+  return 0;
+}
+
+char* strchr(const char* s, int c) {
+  for (;; ++s) {
+    if (*s == (char)(c)) return (char*)s;
+    if (*s == '\0') return NULL;
+  }
+}
+
+char* strcpy(char* to, const char* from) {
+  char* d = to;
+  while ((*d++ = *from++) != '\0') {
+  }
+  return to;
+}

@@ -1,0 +1,2 @@
+/* What libgcc's configure would find for this target: nothing optional. */
+#pragma once

@@ -1,0 +1,2 @@
+/* GCC's core types: libgcc needs none of them. */
+#pragma once

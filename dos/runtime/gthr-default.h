@@ -1,0 +1,3 @@
+/* One thread: the run-time's locks and keys do nothing. */
+#pragma once
+#include "gthr-single.h"

@@ -1,0 +1,2 @@
+/* No fallback frame reader for signal frames: the payload has none. */
+#pragma once
