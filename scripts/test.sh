@@ -6,6 +6,8 @@
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 "$root/scripts/setup.sh"
+# The DOS programs that tests/dos runs in DOSBox (rebuilt only when changed).
+"$root/scripts/build-dos.sh"
 if [ "${1:-}" = "--sanitize" ]; then
   "$root/scripts/build.sh" "$root/build-sanitize" -DVACANT_SANITIZE=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DVACANT_WERROR=ON
