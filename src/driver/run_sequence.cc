@@ -206,6 +206,7 @@ void RunSequence(RunState& s) {
   s.MakewildPath = LocateDataFile(s, "MAKEWILD.DAT");
   s.FileareaPath = LocateDataFile(s, "FILEAREA.DAT");
   ReadOptions(s);
+  s.Host.Files().ExpectText(s.OutputName);
   ShowHintsAndVersion(s);
   s.TrapArmed = true;
 
@@ -300,9 +301,11 @@ int EndInterrupted(Platform& host, RunState& s, const RunInterrupted& interrupt)
   // Before the output is named, no output file has been touched at all.
   const std::string output =
       s.OutputName.empty() ? OutputFileName(host.CommandLineText()) : s.OutputName;
+  std::string name = output;
+  OutputEnd end = host.TextEnd(output, name);
+  if (s.OutputInPlace) end = OutputEnd::kInPlace;
   s.HostReason =
-      "interrupted by " + host.InterruptName(interrupt.Signal) + "; " +
-      OutputEndLine(s.OutputInPlace ? OutputEnd::kInPlace : OutputEnd::kAsBefore, output);
+      "interrupted by " + host.InterruptName(interrupt.Signal) + "; " + OutputEndLine(end, name);
   return 128 + interrupt.Signal;
 }
 
@@ -361,6 +364,13 @@ int RunVacant(Platform& host, std::string& error_line) {
       error_line = "vacant: " + (s.HostReason.empty()
                                      ? "the run ended with status " + std::to_string(exit_status)
                                      : s.HostReason);
+      // A failure after the new output took its place (closing a data file)
+      // says that it is there; an interrupt has said so already.
+      if (s.OutputInPlace && exit_status != status::kIncomplete && exit_status < 128) {
+        std::string name = s.OutputName;
+        host.TextEnd(s.OutputName, name);
+        error_line += "; " + OutputEndLine(OutputEnd::kInPlace, name);
+      }
     }
     return exit_status;
   } catch (const RunInterrupted& interrupt) {

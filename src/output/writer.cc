@@ -99,6 +99,9 @@ void WriteOutputFile(RunState& s) {
   // A failure from the file's creation to its close is the output's own.
   const std::string reading = s.FailureMessage;
   s.FailureMessage = "ERROR -- writing: " + s.OutputName;
+  // Every data file the run found, opened or not, is never the output.
+  for (const std::string* path : {&s.MakewildPath, &s.FileareaPath, &s.AllfilesPath})
+    if (!path->empty()) s.Host.Files().NoteDataFile(*path);
   s.Host.OpenTextFile(s.OutputName);
   if (s.AutoOption) {
     s.Host.FileWriteLine("ECHO OFF");

@@ -3,10 +3,13 @@
 // failures and signals injected with strace at the calls that write the new
 // file, put it on the disk and rename it over the old one. Standard output
 // is a file, so the final screen comes as text.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <ctime>
 #include <filesystem>
 #include <map>
 #include <string>
@@ -47,15 +50,16 @@ class Board {
   // What a complete VACANT.RPT holds.
   const std::string& Report() const { return report_; }
 
-  // Runs "vacant /PATH" there, started by prefix (strace, setpriv, ...;
+  // Runs "vacant /PATH" (or the options) there, started by prefix (strace, setpriv, ...;
   // tools by their full path), with nothing on standard input; the screen
   // goes to Screen, standard error to Errors.
-  CommandResult Run(const std::string& prefix = "", const std::string& shell_setup = "") {
+  CommandResult Run(const std::string& prefix = "", const std::string& shell_setup = "",
+                    const std::string& options = "/PATH") {
     CommandResult run = RunCommand(
         "cd '" + dir_ + "' && " + shell_setup + " timeout -k 5 60 env -i LANG=C.UTF-8 PATH='" +
         dir_ + "' VACANT_DRIVE_C='" + drive_ + "' ASAN_OPTIONS=detect_leaks=0 " + prefix + " '" +
-        VACANT_BINARY "' /PATH </dev/null >'" + root_.Path() + "/screen' 2>'" + root_.Path() +
-        "/errors'; echo $?");
+        VACANT_BINARY "' " + options + " </dev/null >'" + root_.Path() + "/screen' 2>'" +
+        root_.Path() + "/errors'; echo $?");
     run.Status = run.Output.empty() ? -1 : std::stoi(run.Output);
     return run;
   }
@@ -104,15 +108,23 @@ void ExpectRefusedScreen(const std::vector<std::string>& rows) {
   EXPECT_EQ(rows[21], FramedRow("DOS REFUSES ACCESS TO TARGET FILE - CHECK DIRECTORY"));
 }
 
+// Every data file is known before the output is made, opened by the run or
+// not: a plain report never opens FILEAREA.DAT.
 TEST(OutputFile, LinkOrHardLinkToADataFileIsRefusedNamingBoth) {
   struct Case {
     const char* data_file;
     bool hard;
+    const char* options;
   };
-  const Case cases[] = {{"allfiles.dat", false}, {"filearea.dat", false}, {"MAKEWILD.DAT", false},
-                        {"allfiles.dat", true},  {"filearea.dat", true},  {"MAKEWILD.DAT", true}};
+  const Case cases[] = {
+      {"allfiles.dat", false, "/PATH"}, {"filearea.dat", false, "/PATH"},
+      {"MAKEWILD.DAT", false, "/PATH"}, {"allfiles.dat", true, "/PATH"},
+      {"filearea.dat", true, "/PATH"},  {"MAKEWILD.DAT", true, "/PATH"},
+      {"filearea.dat", false, ""},      {"filearea.dat", true, ""},
+  };
   for (const Case& c : cases) {
-    SCOPED_TRACE(std::string(c.data_file) + (c.hard ? ", hard link" : ", symbolic link"));
+    SCOPED_TRACE(std::string(c.data_file) + (c.hard ? ", hard link" : ", symbolic link") + ", " +
+                 c.options);
     Board board;
     ASSERT_TRUE(board.Ok());
     const std::string report = board.Dir() + "/VACANT.RPT";
@@ -121,11 +133,12 @@ TEST(OutputFile, LinkOrHardLinkToADataFileIsRefusedNamingBoth) {
     } else {
       fs::create_symlink(c.data_file, report);
     }
-    EXPECT_EQ(board.Run().Status, 4);
+    EXPECT_EQ(board.Run("", "", c.options).Status, 4);
     ExpectRefusedScreen(board.Screen());
     EXPECT_EQ(board.Errors(), "vacant: ERROR -- writing: VACANT.RPT: create " + report +
                                   ": it is the data file " + board.Dir() + "/" + c.data_file +
-                                  ", which is never written (failure 70)\n");
+                                  ", which is never written; VACANT.RPT is as it was before the "
+                                  "run (failure 70)\n");
     EXPECT_EQ(board.ChangedDataFiles(), std::vector<std::string>{});
     EXPECT_EQ(Board::Temporaries(board.Dir()), std::vector<std::string>{});
   }
@@ -145,7 +158,8 @@ TEST(OutputFile, LinkOfAnotherUserIsNotFollowed) {
   EXPECT_EQ(board.Errors(),
             "vacant: ERROR -- writing: VACANT.RPT: create " + report +
                 ": the symbolic link belongs to nobody (uid 65534), neither to "
-                "the user who runs vacant nor to root: not followed (failure 70)\n");
+                "the user who runs vacant nor to root: not followed; VACANT.RPT is as it was "
+                "before the run (failure 70)\n");
   EXPECT_EQ(ReadFile(victim), "root's own file\n");
   EXPECT_EQ(fs::read_symlink(report), victim);
 }
@@ -250,11 +264,11 @@ TEST(OutputFile, FlushFailuresKeepTheOldFileOrSayTheNewOneIsInPlace) {
     Board board;
     ASSERT_TRUE(board.Ok());
     const std::string log = board.Top() + "/trace";
-    ASSERT_EQ(board.Run(Strace() + " -o '" + log + "' -e trace=fsync,rename").Status, 0);
+    ASSERT_EQ(board.Run(Strace() + " -o '" + log + "' -e trace=fsync,renameat").Status, 0);
     std::string calls;
     for (const std::string& line : SplitLines(ReadFile(log)))
       if (line.find('(') != std::string::npos) calls += line.substr(0, line.find('(')) + "\n";
-    EXPECT_EQ(calls, "fsync\nrename\nfsync\n");
+    EXPECT_EQ(calls, "fsync\nrenameat\nfsync\n");
   }
   struct Case {
     const char* when;
@@ -262,10 +276,13 @@ TEST(OutputFile, FlushFailuresKeepTheOldFileOrSayTheNewOneIsInPlace) {
     bool replaced;
   };
   const Case cases[] = {
-      {"1", "flush DIR/VACANT.RPT: Input/output error (failure 72)\n", false},
+      {"1",
+       "flush DIR/VACANT.RPT: Input/output error; VACANT.RPT is as it was before the run "
+       "(failure 72)\n",
+       false},
       {"2",
-       "flush DIR/: Input/output error; the new DIR/VACANT.RPT is in place, but perhaps not yet "
-       "on the disk (failure 72)\n",
+       "flush DIR/: Input/output error, so the rename is perhaps not yet on the disk; the new "
+       "VACANT.RPT is complete and in place (failure 72)\n",
        true},
   };
   for (const Case& c : cases) {
@@ -291,7 +308,7 @@ TEST(OutputFile, SignalAtTheRenameSaysTheNewFileIsInPlace) {
   Board board;
   ASSERT_TRUE(board.Ok());
   ASSERT_TRUE(WriteFile(board.Dir() + "/VACANT.RPT", "old\r\n"));
-  EXPECT_EQ(board.Run(Strace() + " -o /dev/null -e inject=rename:signal=SIGTERM").Status, 143);
+  EXPECT_EQ(board.Run(Strace() + " -o /dev/null -e inject=renameat:signal=SIGTERM").Status, 143);
   EXPECT_EQ(board.Errors(),
             "vacant: interrupted by signal 15; the new VACANT.RPT is complete and in place\n");
   EXPECT_EQ(ReadFile(board.Dir() + "/VACANT.RPT"), board.Report());
@@ -314,7 +331,7 @@ TEST(OutputFile, SecondSignalRemovesTheTemporaryAndSaysSo) {
                 .Status,
             130);
   EXPECT_EQ(board.Errors(),
-            "vacant: ended at once by a second signal 2; the unfinished output file was removed\n");
+            "vacant: ended at once by a second signal 2; VACANT.RPT is as it was before the run\n");
   EXPECT_EQ(ReadFile(report), "old\r\n");
   EXPECT_EQ(Board::Temporaries(board.Dir()), std::vector<std::string>{});
 }
@@ -328,7 +345,8 @@ TEST(OutputFile, FileSizeLimitIsAWriteFailure) {
   ASSERT_TRUE(WriteFile(report, "old\r\n"));
   EXPECT_EQ(board.Run("", "ulimit -f 64 &&").Status, 4);
   EXPECT_EQ(board.Errors().rfind("vacant: ERROR -- writing: VACANT.RPT: write " + report +
-                                     ": File too large (failure ",
+                                     ": File too large; VACANT.RPT is as it was before the run "
+                                     "(failure ",
                                  0),
             0u)
       << board.Errors();
@@ -369,22 +387,37 @@ TEST(OutputFile, FifoIsWrittenThroughAndItsWaitEndsOnASignal) {
 }
 
 // What a run killed outright left is removed by the next run that replaces
-// the same file; a temporary file of a process that still runs stays.
-TEST(OutputFile, StaleTemporaryOfAGoneProcessIsRemoved) {
+// the same file, once it is an hour old and no run holds its lock; a locked
+// one, a recent one, a planted FIFO and another file's stay.
+TEST(OutputFile, StaleTemporaryIsRemovedOnlyWhenCertainlyDead) {
   Board board;
   ASSERT_TRUE(board.Ok());
-  const CommandResult gone = RunCommand("sh -c 'echo $$'");
-  ASSERT_EQ(gone.Status, 0);
-  const std::string stale =
-      ".VACANT.RPT." + gone.Output.substr(0, gone.Output.find('\n')) + "-0.tmp";
-  const std::string live = ".VACANT.RPT." + std::to_string(getpid()) + "-3.tmp";
+  const std::string dead = ".VACANT.RPT.999999-00000000deadbeef.tmp";
+  const std::string old_style = ".VACANT.RPT.999999-0.tmp";
+  const std::string locked = ".VACANT.RPT.1-0000000000000001.tmp";  // a live run elsewhere
+  const std::string recent = ".VACANT.RPT.999999-0000000000000002.tmp";
+  const std::string fifo = ".VACANT.RPT.999999-0000000000000003.tmp";
   const std::string other = ".VACANT.BAT.999999999-0.tmp";  // not the file replaced
-  for (const std::string& name : {stale, live, other})
+  for (const std::string& name : {dead, old_style, locked, recent, other})
     ASSERT_TRUE(WriteFile(board.Dir() + "/" + name, "partial"));
+  ASSERT_EQ(mkfifo((board.Dir() + "/" + fifo).c_str(), 0644), 0);
+  const timespec two_hours_ago[2] = {{time(nullptr) - 7200, 0}, {time(nullptr) - 7200, 0}};
+  for (const std::string& name : {dead, old_style, locked, fifo, other})
+    ASSERT_EQ(utimensat(AT_FDCWD, (board.Dir() + "/" + name).c_str(), two_hours_ago, 0), 0);
+  // The lock a live run holds, here held by this process.
+  const int holder = open((board.Dir() + "/" + locked).c_str(), O_WRONLY | O_CLOEXEC);
+  ASSERT_GE(holder, 0);
+  struct flock lock {};
+  lock.l_type = F_WRLCK;
+  lock.l_whence = SEEK_SET;
+  ASSERT_EQ(fcntl(holder, F_OFD_SETLK, &lock), 0);
   EXPECT_EQ(board.Run().Status, 0) << board.Errors();
+  close(holder);
   std::vector<std::string> left = Board::Temporaries(board.Dir());
   std::sort(left.begin(), left.end());
-  EXPECT_EQ(left, (std::vector<std::string>{other, live}));
+  std::vector<std::string> expected{locked, recent, fifo, other};
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(left, expected);
 }
 
 // A root run keeps the old file's owner, group and mode.
@@ -422,7 +455,9 @@ TEST(OutputFile, FailureLinesNameTheFix) {
                   .Status,
               4);
     const std::string errors = board.Errors();
-    EXPECT_NE(errors.find("; the disk is full (failure 61)\n"), std::string::npos) << errors;
+    EXPECT_NE(errors.find("; the disk is full; no VACANT.RPT was written (failure 61)\n"),
+              std::string::npos)
+        << errors;
     EXPECT_FALSE(fs::exists(board.Dir() + "/VACANT.RPT"));
   }
   if (!IsRoot()) GTEST_SKIP() << "needs root to run as another user";
@@ -434,7 +469,8 @@ TEST(OutputFile, FailureLinesNameTheFix) {
   EXPECT_EQ(board.Run(Tool("setpriv") + " --reuid=65534 --regid=65534 --clear-groups").Status, 4);
   EXPECT_EQ(board.Errors(), "vacant: ERROR -- writing: VACANT.RPT: create " + report +
                                 ": cannot create files in " + board.Dir() +
-                                "/ (Permission denied) (failure 70)\n");
+                                "/ (Permission denied); VACANT.RPT is as it was before the run "
+                                "(failure 70)\n");
   EXPECT_EQ(ReadFile(report), "old\r\n");
 }
 
