@@ -420,22 +420,205 @@ TEST(OutputFile, StaleTemporaryIsRemovedOnlyWhenCertainlyDead) {
   EXPECT_EQ(left, expected);
 }
 
-// A root run keeps the old file's owner, group and mode.
+// A root run keeps the old file's owner, group and mode, but never its
+// set-id or sticky bits.
 TEST(OutputFile, RootRunKeepsTheOwnerGroupAndMode) {
   if (!IsRoot()) GTEST_SKIP() << "needs root to give the old file another owner";
+  struct Case {
+    mode_t old_mode;
+    mode_t new_mode;
+  };
+  const Case cases[] = {{0600, 0600}, {06640, 0640}, {01644, 0644}, {04755, 0755}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.old_mode);
+    Board board;
+    ASSERT_TRUE(board.Ok());
+    const std::string report = board.Dir() + "/VACANT.RPT";
+    ASSERT_TRUE(WriteFile(report, "old\r\n"));
+    ASSERT_EQ(chown(report.c_str(), kOtherUser, kOtherUser), 0);
+    ASSERT_EQ(chmod(report.c_str(), c.old_mode), 0);
+    EXPECT_EQ(board.Run().Status, 0) << board.Errors();
+    struct stat info {};
+    ASSERT_EQ(stat(report.c_str(), &info), 0);
+    EXPECT_EQ(info.st_uid, kOtherUser);
+    EXPECT_EQ(info.st_gid, kOtherUser);
+    EXPECT_EQ(info.st_mode & 07777, c.new_mode);
+    EXPECT_EQ(ReadFile(report), board.Report());
+  }
+}
+
+// A link inside a followed target's path is followed only when it belongs
+// to the user who runs vacant or to root: the board's user's link to
+// another folder, met on the way, is refused by name.
+TEST(OutputFile, LinkOfAnotherUserInsideAFollowedTargetIsNotFollowed) {
+  if (!IsRoot()) GTEST_SKIP() << "needs root to give the link another owner";
+  Board board;
+  ASSERT_TRUE(board.Ok());
+  const std::string victim = board.Top() + "/victim";
+  fs::create_directory(victim);
+  ASSERT_TRUE(WriteFile(victim + "/precious", "root's own file\n"));
+  const std::string common = board.Top() + "/drive/common";
+  fs::create_directory(common);
+  fs::create_symlink(victim, common + "/mdir");
+  ASSERT_EQ(lchown((common + "/mdir").c_str(), kOtherUser, kOtherUser), 0);
+  const std::string report = board.Dir() + "/VACANT.RPT";
+  fs::create_symlink("../common/mdir/precious", report);
+  EXPECT_EQ(board.Run().Status, 4);
+  ExpectRefusedScreen(board.Screen());
+  EXPECT_EQ(board.Errors(), "vacant: ERROR -- writing: VACANT.RPT: create " + report +
+                                ": the symbolic link " + common +
+                                "/mdir it leads through belongs to nobody (uid 65534), neither to "
+                                "the user who runs vacant nor to root: not followed; VACANT.RPT "
+                                "is as it was before the run (failure 70)\n");
+  EXPECT_EQ(ReadFile(victim + "/precious"), "root's own file\n");
+  EXPECT_EQ(Board::Temporaries(victim), std::vector<std::string>{});
+}
+
+// While the run waits for a FIFO's reader, the FIFO is replaced: by a link
+// to another file, or by a plain file. Nothing is made, emptied or followed
+// on a retry, and what is opened must be the FIFO found.
+TEST(OutputFile, FifoReplacedWhileItsReaderIsAwaitedIsNeverWritten) {
+  REQUIRE_TOOL("strace");
+  struct Case {
+    const char* what;
+    const char* swap;  // run in the board's folder
+    const char* error;
+  };
+  const Case cases[] = {
+      {"a link", "ln -s ../../victim VACANT.RPT", ": Too many levels of symbolic links; "},
+      {"a plain file", "cp ../../victim VACANT.RPT",
+       ": it was replaced while it was opened, and only what was found is written; "},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Board board;
+    ASSERT_TRUE(board.Ok());
+    const std::string victim = board.Top() + "/victim";
+    ASSERT_TRUE(WriteFile(victim, "root's own file\n"));
+    const std::string fifo = board.Dir() + "/VACANT.RPT";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0644), 0);
+    const std::string log = board.Top() + "/opens";
+    // The swap comes once the run has found no reader: its log says so.
+    const std::string swapper = "{ (for i in $(seq 2000); do grep -q ENXIO '" + log +
+                                "' 2>/dev/null && break; sleep 0.01; done; rm VACANT.RPT && " +
+                                c.swap + ") & } && ";
+    const CommandResult run = board.Run(Strace() + " -o '" + log + "' -e trace=openat", swapper);
+    EXPECT_EQ(run.Status, 4);
+    const std::string errors = board.Errors();
+    EXPECT_EQ(errors.rfind("vacant: ERROR -- writing: VACANT.RPT: create " + fifo + c.error, 0), 0u)
+        << errors;
+    EXPECT_EQ(ReadFile(victim), "root's own file\n");
+    if (!fs::is_symlink(fifo)) {
+      EXPECT_TRUE(ReadFile(fifo) == "root's own file\n") << "the plain file was written";
+    }
+    EXPECT_EQ(Board::Temporaries(board.Dir()), std::vector<std::string>{});
+  }
+}
+
+// The board's folder is swapped for a link to a root-only folder while the
+// run goes on, after each of its last opens in turn (slowed down): the run
+// holds its folder by descriptor, so the new file lands where the run
+// stands or nowhere, never in the other folder, and no data file changes.
+TEST(OutputFile, FolderSwappedDuringTheRunIsNeverWrittenElsewhere) {
+  REQUIRE_TOOL("strace");
+  if (!IsRoot()) GTEST_SKIP() << "needs root to give the old file another owner";
+  // The opens of a whole run; the swap comes after each of the last ones,
+  // the last of all being the temporary file's.
+  int opens = 0;
+  {
+    Board board;
+    ASSERT_TRUE(board.Ok());
+    const std::string report = board.Dir() + "/VACANT.RPT";
+    ASSERT_TRUE(WriteFile(report, "old\r\n"));
+    ASSERT_EQ(chown(report.c_str(), kOtherUser, kOtherUser), 0);
+    const std::string log = board.Top() + "/opens";
+    ASSERT_EQ(board.Run(Strace() + " -o '" + log + "' -e trace=openat").Status, 0);
+    for (const std::string& line : SplitLines(ReadFile(log))) opens += line.rfind("openat", 0) == 0;
+  }
+  constexpr int kTries = 12;
+  ASSERT_GT(opens, kTries);
+  for (int when = opens - kTries + 1; when <= opens; ++when) {
+    SCOPED_TRACE("swapped after open " + std::to_string(when) + " of " + std::to_string(opens));
+    Board board;
+    ASSERT_TRUE(board.Ok());
+    const std::string secret = board.Top() + "/secret";
+    fs::create_directory(secret);
+    ASSERT_EQ(chmod(secret.c_str(), 0700), 0);
+    const std::string report = board.Dir() + "/VACANT.RPT";
+    ASSERT_TRUE(WriteFile(report, "old\r\n"));
+    ASSERT_EQ(chown(report.c_str(), kOtherUser, kOtherUser), 0);
+    const std::string log = board.Top() + "/opens";
+    const std::string swapper = "{ (for i in $(seq 4000); do n=$(grep -c '^openat' '" + log +
+                                "' 2>/dev/null); [ \"${n:-0}\" -ge " + std::to_string(when) +
+                                " ] && break; sleep 0.005; done; cd .. && mv wc30 wc30.away && "
+                                "ln -s ../secret wc30) & } && ";
+    const CommandResult run = board.Run(
+        Strace() + " -o '" + log + "' -e trace=openat -e inject=openat:delay_enter=20000:when=" +
+            std::to_string(opens - kTries) + "+",
+        swapper);
+    // The run may also end early, on a data file its DOS paths no longer
+    // reach (status 2 or 3), or on a refusal (4).
+    EXPECT_TRUE(run.Status >= 0 && run.Status <= 4) << run.Status;
+    // The swap has been made (the run makes more opens than the tries).
+    ASSERT_TRUE(fs::is_symlink(board.Dir()));
+    EXPECT_TRUE(fs::is_empty(secret));
+    fs::remove(board.Dir());
+    fs::rename(board.Dir() + ".away", board.Dir());
+    EXPECT_EQ(board.ChangedDataFiles(), std::vector<std::string>{});
+    const std::string now = ReadFile(report);
+    EXPECT_TRUE(now == "old\r\n" || now == board.Report()) << now.size() << " bytes";
+  }
+}
+
+// A first signal ends a write that waits on a FIFO whose reader stopped
+// reading, and a FIFO that took part of the output is said to be cut short.
+TEST(OutputFile, FifoCutShortIsSaidSo) {
+  {
+    Board board;
+    ASSERT_TRUE(board.Ok());
+    const std::string fifo = board.Dir() + "/VACANT.RPT";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0644), 0);
+    // The reader takes 70,000 bytes and goes: the next write fails.
+    const CommandResult run =
+        board.Run("", "(head -c 70000 VACANT.RPT >'" + board.Top() + "/got' &) && ");
+    EXPECT_EQ(run.Status, 4);
+    const std::string errors = board.Errors();
+    EXPECT_EQ(errors.rfind("vacant: ERROR -- writing: VACANT.RPT: write " + fifo +
+                               ": Broken pipe; the output to " + fifo + " was cut short (failure ",
+                           0),
+              0u)
+        << errors;
+  }
+  Board board;
+  ASSERT_TRUE(board.Ok());
+  const std::string fifo = board.Dir() + "/VACANT.RPT";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0644), 0);
+  // A reader (this shell's descriptor 3) that never reads: the run's second
+  // write waits in the kernel until the signal, sent once it is seen there.
+  // Killed after 20 seconds if it does not end.
+  const CommandResult run = RunCommand(
+      "cd '" + board.Dir() + "' && exec 3<>VACANT.RPT && VACANT_DRIVE_C='" + board.Top() +
+      "/drive' '" + VACANT_BINARY "' /PATH </dev/null >/dev/null 2>'" + board.Top() +
+      "/errors' & pid=$!; (sleep 20; kill -KILL $pid) >/dev/null 2>&1 & guard=$!; "
+      "for i in $(seq 2000); do grep -q pipe_write /proc/$pid/wchan 2>/dev/null && break; "
+      "sleep 0.01; done; kill -INT $pid; wait $pid; echo $?; kill $guard");
+  EXPECT_EQ(run.Output, "130\n");
+  EXPECT_EQ(board.Errors(),
+            "vacant: interrupted by signal 2; the output to " + fifo + " was cut short\n");
+  EXPECT_TRUE(fs::is_fifo(fifo));
+}
+
+// A file-size limit of 0: not even the line on standard error can be
+// written, and the run still ends with the status of a failed write.
+TEST(OutputFile, FileSizeLimitOfZeroEndsWithStatus4) {
   Board board;
   ASSERT_TRUE(board.Ok());
   const std::string report = board.Dir() + "/VACANT.RPT";
   ASSERT_TRUE(WriteFile(report, "old\r\n"));
-  ASSERT_EQ(chown(report.c_str(), kOtherUser, kOtherUser), 0);
-  ASSERT_EQ(chmod(report.c_str(), 0600), 0);
-  EXPECT_EQ(board.Run().Status, 0) << board.Errors();
-  struct stat info {};
-  ASSERT_EQ(stat(report.c_str(), &info), 0);
-  EXPECT_EQ(info.st_uid, kOtherUser);
-  EXPECT_EQ(info.st_gid, kOtherUser);
-  EXPECT_EQ(info.st_mode & 07777, 0600u);
-  EXPECT_EQ(ReadFile(report), board.Report());
+  EXPECT_EQ(board.Run("", "ulimit -f 0 &&").Status, 4);
+  EXPECT_EQ(board.Errors(), "");
+  EXPECT_EQ(ReadFile(report), "old\r\n");
+  EXPECT_EQ(Board::Temporaries(board.Dir()), std::vector<std::string>{});
 }
 
 // The line names the fix: a full disk or quota, a folder that takes no new

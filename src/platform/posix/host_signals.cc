@@ -151,11 +151,13 @@ void InstallSignalHandlers() {
   g_resized = 0;
   if (g_handler_users++ > 0) return;
   size_t k = 0;
+  // An interrupt is not restarted: a write that waits (a FIFO whose reader
+  // stopped reading) ends with EINTR, and the run with the signal.
   auto install = [&](int signal_number, void (*handler)(int)) {
     struct sigaction action {};
     action.sa_handler = handler;
     sigemptyset(&action.sa_mask);
-    action.sa_flags = SA_RESTART;
+    action.sa_flags = handler == OnInterrupt ? 0 : SA_RESTART;
     g_signals[k] = signal_number;
     sigaction(signal_number, nullptr, &g_previous_actions[k]);
     const bool keep_ignored =

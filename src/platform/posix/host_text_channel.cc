@@ -168,7 +168,13 @@ void HostTextChannel::Walk(const std::string& name, const std::string& entry,
       folder_path = here;
       continue;
     }
-    close(fd);
+    // What is written through stays held until it is opened: its inode
+    // cannot be freed and its number given to another file meanwhile.
+    if (S_ISREG(found.st_mode)) {
+      close(fd);
+    } else {
+      Hold(found_fd_, fd);
+    }
     target.Path = here;
     target.Entry = next;
     target.Identity = {static_cast<uint64_t>(found.st_dev), static_cast<uint64_t>(found.st_ino)};
@@ -245,8 +251,11 @@ int HostTextChannel::OpenThrough(const TextTarget& target) {
     nanosleep(&pause, nullptr);
   }
   struct stat opened {};
-  if (fstat(fd_, &opened) != 0 || opened.st_dev != found_.st_dev ||
-      opened.st_ino != found_.st_ino) {
+  const bool same = fstat(fd_, &opened) == 0 && opened.st_dev == found_.st_dev &&
+                    opened.st_ino == found_.st_ino &&
+                    (opened.st_mode & S_IFMT) == (found_.st_mode & S_IFMT);
+  Hold(found_fd_, -1);
+  if (!same) {
     AbandonFile();
     throw Refusal(target.Name,
                   "it was replaced while it was opened, and only what was found is written");
@@ -309,8 +318,8 @@ void HostTextChannel::Delete(const std::string& entry) noexcept {
 }
 
 void HostTextChannel::ReleaseFolder() noexcept {
-  if (folder_fd_ >= 0) close(folder_fd_);
-  folder_fd_ = -1;
+  Hold(folder_fd_, -1);
+  Hold(found_fd_, -1);
 }
 
 std::vector<std::string> HostTextChannel::ListFolder() {

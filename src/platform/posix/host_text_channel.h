@@ -75,6 +75,7 @@ class HostTextChannel final : public TextChannel {
   const DosView& view_;
   int fd_ = -1;
   int folder_fd_ = -1;    // the folder the target stands in
+  int found_fd_ = -1;     // what is written through, held (O_PATH) until opened
   struct stat found_ {};  // what was found there, when anything
   uint64_t counter_ = 0;
 };
