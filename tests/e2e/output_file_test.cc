@@ -336,6 +336,58 @@ TEST(OutputFile, SecondSignalRemovesTheTemporaryAndSaysSo) {
   EXPECT_EQ(Board::Temporaries(board.Dir()), std::vector<std::string>{});
 }
 
+// The number of the first call of syscall whose line (paths shown) holds
+// marker, in a run with no fault; 0 when none.
+int FirstCallWith(Board& board, const std::string& syscall, const std::string& marker) {
+  const std::string log = board.Top() + "/calls";
+  if (board.Run(Strace() + " -o '" + log + "' -y -e trace=" + syscall).Status != 0) return 0;
+  int number = 0;
+  for (const std::string& line : SplitLines(ReadFile(log))) {
+    if (line.rfind(syscall + "(", 0) != 0) continue;
+    ++number;
+    if (line.find(marker) != std::string::npos) return number;
+  }
+  return 0;
+}
+
+// With no old file, a second signal between the temporary's making and its
+// lock says that none was written; a failure after the rename (closing
+// FILEAREA.DAT) says that the new file is in place.
+TEST(OutputFile, EndsWithNoOldFileOrAfterTheRenameSaySo) {
+  REQUIRE_TOOL("strace");
+  {
+    Board board;
+    ASSERT_TRUE(board.Ok());
+    const int create = FirstCallWith(board, "openat", "O_EXCL");
+    const int lock = FirstCallWith(board, "fcntl", "F_OFD_SETLK");
+    ASSERT_GT(create, 0);
+    ASSERT_GT(lock, 0);
+    fs::remove(board.Dir() + "/VACANT.RPT");
+    EXPECT_EQ(board
+                  .Run(Strace() + " -o /dev/null -e inject=openat:signal=SIGINT:when=" +
+                       std::to_string(create) +
+                       " -e inject=fcntl:signal=SIGINT:when=" + std::to_string(lock))
+                  .Status,
+              130);
+    EXPECT_EQ(board.Errors(),
+              "vacant: ended at once by a second signal 2; no VACANT.RPT was written\n");
+    EXPECT_FALSE(fs::exists(board.Dir() + "/VACANT.RPT"));
+    EXPECT_EQ(Board::Temporaries(board.Dir()), std::vector<std::string>{});
+  }
+  Board board;
+  ASSERT_TRUE(board.Ok());
+  const std::string filearea = board.Dir() + "/filearea.dat";
+  EXPECT_EQ(board
+                .Run(Strace() + " -o /dev/null -P '" + filearea +
+                     "' -e trace=close -e inject=close:error=EIO")
+                .Status,
+            3);
+  EXPECT_EQ(board.Errors(), "vacant: closing FILEAREA.DAT (" + filearea +
+                                " on the host): ECode 11, read fault (Input/output error); the "
+                                "new VACANT.RPT is complete and in place\n");
+  EXPECT_EQ(ReadFile(board.Dir() + "/VACANT.RPT"), board.Report());
+}
+
 // A file-size limit below the report's size: the write fails with EFBIG
 // and the run ends on the write failure, the old file kept.
 TEST(OutputFile, FileSizeLimitIsAWriteFailure) {
