@@ -321,6 +321,23 @@ TEST_F(WindowsHostTest, OutputIsNeverADataFileAndStaleTemporariesGo) {
   }
   EXPECT_EQ(files_->CloseHandle(handle), 0);
   EXPECT_EQ(ReadFile(root_ / "ALLFILES.DAT"), "data");
+  // A data file the run found but never opened is no output either.
+  Write("FILEAREA.DAT", "areas");
+  ASSERT_TRUE(DeleteFileW((root_ / "VACANT.RPT").wstring().c_str()));
+  ASSERT_TRUE(CreateHardLinkW((root_ / "VACANT.RPT").wstring().c_str(),
+                              (root_ / "FILEAREA.DAT").wstring().c_str(), nullptr));
+  files_->NoteDataFile("FILEAREA.DAT");
+  try {
+    files_->CreateText("VACANT.RPT");
+    ADD_FAILURE() << "the data file was made the output";
+  } catch (const RuntimeFailure& failure) {
+    EXPECT_NE(failure.Detail.find("FILEAREA.DAT, which is never written; VACANT.RPT is as it was "
+                                  "before the run"),
+              std::string::npos)
+        << failure.Detail;
+  }
+  EXPECT_EQ(ReadFile(root_ / "FILEAREA.DAT"), "areas");
+  ASSERT_TRUE(DeleteFileW((root_ / "FILEAREA.DAT").wstring().c_str()));
 
   // A temporary is removed when it is an hour old and no run holds its
   // lock: a locked one (its run alive, here held by this test) and a recent
