@@ -94,6 +94,7 @@ TextTarget HostTextChannel::Locate(std::string_view dos_name) {
   target.Name = WideToUtf8(path.Path);
   target.Path = target.Name;
   target.OnDisk = WideToUtf8(LastOf(path.Path));
+  if (std::string on_disk; Exists(name, on_disk)) target.OnDisk = on_disk;
   TargetIn(path.Path, target);
   // Held without delete shared, the folder cannot be renamed or replaced
   // by another until the channel ends; a folder that cannot be held so is
@@ -155,7 +156,13 @@ bool HostTextChannel::Exists(std::string_view dos_name, std::string& on_disk) no
   try {
     HostPath path = view_.Resolve(dos_name);
     if (path.Error != 0) return false;
-    on_disk = WideToUtf8(LastOf(path.Path));
+    // The system matches the name whatever its case: the entry found gives
+    // its own.
+    WIN32_FIND_DATAW entry{};
+    HANDLE found = FindFirstFileW(path.Path.c_str(), &entry);
+    if (found == INVALID_HANDLE_VALUE) return false;
+    FindClose(found);
+    on_disk = WideToUtf8(entry.cFileName);
     return true;
   } catch (...) {
     return false;
