@@ -3,8 +3,9 @@
 // or to nothing yet, lands under a temporary name in that file's folder,
 // reaches the disk, and is renamed over the old file only when complete; a
 // failed or interrupted run discards it and leaves the old file as it was.
-// A file the run has read (a data file) is never the output. Each host fills
-// in a handful of primitives on its own files and error numbers.
+// A data file the run found is never the output, and every end says what is
+// on the disk in the words of output_end.h. Each host fills in a handful of
+// primitives on its own files and error numbers.
 #pragma once
 
 #include <cstddef>
