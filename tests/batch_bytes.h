@@ -15,12 +15,13 @@
 namespace vacant::testing {
 
 // Bytes that leave an entry out of VACANT.BAT: in both a name and a
-// directory, and in a name only (a name is one file, never a path).
+// directory, and in a name only (a name is one file, never a path or a
+// wildcard).
 inline bool LeftOutOfBatch(unsigned char byte, bool in_name) {
   if (byte < 32 || byte == 127) return true;
   if (std::string_view("|<>&^\" /").find(static_cast<char>(byte)) != std::string_view::npos)
     return true;
-  return in_name && (byte == '\\' || byte == ':');
+  return in_name && (byte == '\\' || byte == ':' || byte == '*' || byte == '?');
 }
 
 struct ByteBoard {

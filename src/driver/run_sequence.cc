@@ -206,6 +206,7 @@ void RunSequence(RunState& s) {
   s.MakewildPath = LocateDataFile(s, "MAKEWILD.DAT");
   s.FileareaPath = LocateDataFile(s, "FILEAREA.DAT");
   ReadOptions(s);
+  s.Host.Files().ExpectText(s.OutputName);
   ShowHintsAndVersion(s);
   s.TrapArmed = true;
 
@@ -288,8 +289,11 @@ std::string CurrentDetail() {
 }
 
 // An output not yet complete is dropped (a host whose services refuse now
-// drops it when it ends); the signal decides the status.
-int EndInterrupted(Platform& host, RunState& s, const RunInterrupted& interrupt) {
+// drops it when it ends); the signal decides the status. command_output is
+// the output the command line asks for, read before the run began: the
+// host's services refuse now.
+int EndInterrupted(Platform& host, RunState& s, const RunInterrupted& interrupt,
+                   const std::string& command_output) {
   try {
     host.DiscardFiles();
     CloseDataHandles(s);
@@ -298,23 +302,24 @@ int EndInterrupted(Platform& host, RunState& s, const RunInterrupted& interrupt)
   // A signal that came while the output was being put in place is acted
   // on after: the new file is then there.
   // Before the output is named, no output file has been touched at all.
-  const std::string output =
-      s.OutputName.empty() ? OutputFileName(host.CommandLineText()) : s.OutputName;
+  const std::string output = s.OutputName.empty() ? command_output : s.OutputName;
+  std::string name = output;
+  OutputEnd end = host.TextEnd(output, name);
+  if (s.OutputInPlace) end = OutputEnd::kInPlace;
   s.HostReason =
-      "interrupted by " + host.InterruptName(interrupt.Signal) + "; " +
-      OutputEndLine(s.OutputInPlace ? OutputEnd::kInPlace : OutputEnd::kAsBefore, output);
+      "interrupted by " + host.InterruptName(interrupt.Signal) + "; " + OutputEndLine(end, name);
   return 128 + interrupt.Signal;
 }
 
 // A failure while the run is already ending (inside an error screen or the
 // common exit), the exception being handled: no second screen and no further
 // console call, but the data files are still closed.
-int EndAtOnce(Platform& host, RunState& s) {
+int EndAtOnce(Platform& host, RunState& s, const std::string& command_output) {
   const std::string detail = CurrentDetail();
   try {
     CloseDataHandles(s);
   } catch (const RunInterrupted& interrupt) {
-    return EndInterrupted(host, s, interrupt);
+    return EndInterrupted(host, s, interrupt, command_output);
   }
   if (s.HostReason.empty()) s.HostReason = "a failure while the run was ending: " + detail;
   return status::kTrapped;
@@ -324,9 +329,13 @@ int EndAtOnce(Platform& host, RunState& s) {
 // normal end and every screen's), an interrupt, or a failure while ending.
 // A stage's own failure is first turned into its screen, which ends so.
 int RunOnce(Platform& host, RunState& s) {
+  // Without a command line read, the report is the output.
+  std::string command_output = OutputFileName("");
   try {
     try {
-      if (std::optional<std::string> text = InformationFor(host.CommandLineText())) {
+      const std::string command_line = host.CommandLineText();
+      command_output = OutputFileName(command_line);
+      if (std::optional<std::string> text = InformationFor(command_line)) {
         host.WriteInformation(*text);
         return status::kComplete;
       }
@@ -342,9 +351,9 @@ int RunOnce(Platform& host, RunState& s) {
   } catch (const RunEnded& end) {
     return end.Status;
   } catch (const RunInterrupted& interrupt) {
-    return EndInterrupted(host, s, interrupt);
+    return EndInterrupted(host, s, interrupt, command_output);
   } catch (...) {
-    return EndAtOnce(host, s);
+    return EndAtOnce(host, s, command_output);
   }
   // RunSequence ends only by throwing.
   return status::kTrapped;
@@ -361,6 +370,13 @@ int RunVacant(Platform& host, std::string& error_line) {
       error_line = "vacant: " + (s.HostReason.empty()
                                      ? "the run ended with status " + std::to_string(exit_status)
                                      : s.HostReason);
+      // A failure after the new output took its place (closing a data file)
+      // says that it is there; an interrupt has said so already.
+      if (s.OutputInPlace && exit_status != status::kIncomplete && exit_status < 128) {
+        std::string name = s.OutputName;
+        host.TextEnd(s.OutputName, name);
+        error_line += "; " + OutputEndLine(OutputEnd::kInPlace, name);
+      }
     }
     return exit_status;
   } catch (const RunInterrupted& interrupt) {

@@ -72,8 +72,21 @@ bool BatchSafe(std::string_view text, std::string& escaped) {
   return true;
 }
 
+bool DosDeviceName(std::string_view name) {
+  // DOS opens the device whatever the extension: NUL.ZIP is NUL.
+  const std::string base = AsciiUpper(name.substr(0, name.find('.')));
+  if (base == "CON" || base == "PRN" || base == "AUX" || base == "NUL" || base == "CLOCK$")
+    return true;
+  return base.size() == 4 && (base.compare(0, 3, "COM") == 0 || base.compare(0, 3, "LPT") == 0) &&
+         base[3] >= '1' && base[3] <= '9';
+}
+
 bool BatchNameSafe(std::string_view name) {
-  return !TrimBlanks(name).empty() && name.find_first_of("\\/:") == std::string_view::npos;
+  // INSCRIBE would be given a directory, a drive, another path, a wildcard
+  // or a device instead of one file.
+  const std::string_view trimmed = TrimBlanks(name);
+  return !trimmed.empty() && trimmed != "." && trimmed != ".." &&
+         name.find_first_of("\\/:*?") == std::string_view::npos && !DosDeviceName(trimmed);
 }
 
 void ReserveLineBuffer(RunState& s) {
@@ -99,6 +112,9 @@ void WriteOutputFile(RunState& s) {
   // A failure from the file's creation to its close is the output's own.
   const std::string reading = s.FailureMessage;
   s.FailureMessage = "ERROR -- writing: " + s.OutputName;
+  // Every data file the run found, opened or not, is never the output.
+  for (const std::string* path : {&s.MakewildPath, &s.FileareaPath, &s.AllfilesPath})
+    if (!path->empty()) s.Host.Files().NoteDataFile(*path);
   s.Host.OpenTextFile(s.OutputName);
   if (s.AutoOption) {
     s.Host.FileWriteLine("ECHO OFF");

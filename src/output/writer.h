@@ -31,7 +31,12 @@ std::string ReportSafe(std::string_view text);
 // (below 32, 127, | < > &), is cmd.exe's escape or quote (^ "), or splits
 // the argument (a blank); otherwise the text with each '%' doubled.
 bool BatchSafe(std::string_view text, std::string& escaped);
-// For the batch file: false for a name that is blanks only or holds \, / or
-// :, which INSCRIBE would take for a directory, a drive or another path.
+// For the batch file: false for a name that is blanks only, . or .., or
+// holds \, / or :, which INSCRIBE would take for a directory, a drive or
+// another path, * or ?, a wildcard, or whose base name (before any dot, in
+// any case) is a DOS device (CON, PRN, AUX, NUL, COM1 to COM9, LPT1 to LPT9,
+// CLOCK$).
 bool BatchNameSafe(std::string_view name);
+// Whether a base name (before any dot, in any case) is a DOS device.
+bool DosDeviceName(std::string_view name);
 }  // namespace vacant

@@ -74,6 +74,12 @@ class HostBase : public Platform {
   bool FreeParagraphs(uint8_t* block) override;
   int64_t FreeDosMemory() const { return pool_.FreeDosMemory(); }
 
+  // Asked of the host's files without acting on a signal first: it is also
+  // what an interrupted run says.
+  OutputEnd TextEnd(std::string_view dos_name, std::string& name) noexcept override {
+    return HostFiles().TextEnd(dos_name, name);
+  }
+
   void ReportUntrappedFailure(const RuntimeFailure& failure) override;
   void WriteErrorLine(std::string_view line) override;
   // Finish then neither draws nor dumps the screen.

@@ -71,6 +71,12 @@ class HostFileSystemBase : public DosFileSystem {
   void CloseText() override { Text().Close(); }
   // Closes the channel and removes the temporary file; the old file stays.
   void DiscardText() noexcept override { Text().Discard(); }
+  void ExpectText(std::string_view dos_name) override { Text().Expect(dos_name); }
+  // An open text file is discarded first.
+  OutputEnd TextEnd(std::string_view dos_name, std::string& name) noexcept override {
+    Text().Discard();
+    return Text().End(dos_name, name);
+  }
 
   // 256 + 15 (invalid drive) when no mapped drive holds the host's current
   // directory; drive is then C: (3).

@@ -18,6 +18,7 @@
 #include <string_view>
 
 #include "platform/handle_table.h"
+#include "platform/output_end.h"
 #include "platform/screen.h"
 #include "platform/signal_flag.h"
 
@@ -161,6 +162,18 @@ class DosFileSystem {
   virtual void CreateText(std::string_view dos_name) = 0;
   virtual void WriteText(std::string_view bytes) = 0;
   virtual void CloseText() = 0;
+  // A data file the run found, opened or not (a DOS path): the text file
+  // may never be it, by any link.
+  virtual void NoteDataFile(std::string_view dos_path) { (void)dos_path; }
+  // The text file the run will make: what a second signal says from now on
+  // speaks of it.
+  virtual void ExpectText(std::string_view dos_name) { (void)dos_name; }
+  // What a run that ends now leaves of the text file of dos_name (an open
+  // one discarded), and the name to say it with (output_end.h). Never throws.
+  virtual OutputEnd TextEnd(std::string_view dos_name, std::string& name) noexcept {
+    name = std::string(dos_name);
+    return OutputEnd::kAsBefore;
+  }
   // Ends a text file that is not complete: where the host can, the file it
   // was to replace stays as it was. Never throws.
   virtual void DiscardText() noexcept {
@@ -248,6 +261,16 @@ class Platform : public MemoryAllocator {
     Files().WriteText("\r\n");
   }
   virtual void CloseFiles() { Files().CloseText(); }
+  // What is on the disk of the text file if the run ends now (see
+  // DosFileSystem::TextEnd); asked also after a signal, so it never throws.
+  virtual OutputEnd TextEnd(std::string_view dos_name, std::string& name) noexcept {
+    try {
+      return Files().TextEnd(dos_name, name);
+    } catch (...) {
+      name = std::string(dos_name);
+      return OutputEnd::kAsBefore;
+    }
+  }
   // Closes channel 1 on a run that fails: an output file not yet complete
   // leaves the old one in place.
   virtual void DiscardFiles() { Files().DiscardText(); }

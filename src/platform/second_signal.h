@@ -5,24 +5,36 @@
 
 #include <cstddef>
 
+#include "platform/output_end.h"
+
 namespace vacant {
 
-constexpr size_t kSecondSignalLineBytes = 160;
+// Room for the words and a host path of the longest kind.
+constexpr size_t kSecondSignalLineBytes = 4096 + 160;
 
-// "vacant: ended at once by a second signal N", then "; the unfinished
-// output file was removed" when removed, and a line end, into line; its length.
-inline size_t SecondSignalLine(int signal_number, bool removed,
+// "vacant: ended at once by a second signal N", then "; " and the words of
+// end on output (output_end.h) when output is not nullptr, and a line end,
+// into line; its length.
+inline size_t SecondSignalLine(int signal_number, OutputEnd end, const char* output,
                                char (&line)[kSecondSignalLineBytes]) noexcept {
   size_t length = 0;
+  // The line end always has its room.
   auto add = [&](const char* text) {
-    while (*text != '\0' && length < kSecondSignalLineBytes) line[length++] = *text++;
+    while (*text != '\0' && length + 1 < kSecondSignalLineBytes) line[length++] = *text++;
   };
   char digits[4] = {};
   digits[0] = static_cast<char>('0' + signal_number / 10 % 10);
   digits[1] = static_cast<char>('0' + signal_number % 10);
   add("vacant: ended at once by a second signal ");
   add(signal_number >= 10 ? digits : digits + 1);
-  add(removed ? "; the unfinished output file was removed\n" : "\n");
+  if (output != nullptr) {
+    const OutputEndWords words = WordsOf(end);
+    add("; ");
+    add(words.Before);
+    add(output);
+    add(words.After);
+  }
+  line[length++] = '\n';
   return length;
 }
 

@@ -6,12 +6,13 @@ namespace {
 
 constexpr int kTemporaryAttempts = 100;
 
-bool AllDigits(std::string_view text) {
+bool AllOf(std::string_view text, std::string_view allowed) {
   if (text.empty() || text.size() > 19) return false;
-  for (char c : text)
-    if (c < '0' || c > '9') return false;
-  return true;
+  return text.find_first_not_of(allowed) == std::string_view::npos;
 }
+
+constexpr std::string_view kDigits = "0123456789";
+constexpr std::string_view kHexDigits = "0123456789abcdef";
 
 }  // namespace
 
@@ -20,25 +21,24 @@ std::string TextChannel::FolderOf(const std::string& path) const {
   return end == std::string::npos ? std::string() : path.substr(0, end + 1);
 }
 
-std::string TextChannel::TemporaryName(const std::string& target, uint64_t process,
-                                       int attempt) const {
-  const std::string folder = FolderOf(target);
-  return folder + "." + target.substr(folder.size()) + "." + std::to_string(process) + "-" +
-         std::to_string(attempt) + ".tmp";
+std::string TextChannel::TemporaryName(const std::string& entry, uint64_t process,
+                                       uint64_t random) const {
+  std::string hex;
+  for (int shift = 60; shift >= 0; shift -= 4) hex.push_back(kHexDigits[(random >> shift) & 15]);
+  return "." + entry + "." + std::to_string(process) + "-" + hex + ".tmp";
 }
 
-uint64_t TextChannel::TemporaryProcess(std::string_view last_name, std::string_view entry) const {
+bool TextChannel::IsTemporaryOf(std::string_view last_name, std::string_view entry) {
   const size_t head = last_name.size() + 2;
   if (entry.size() < head + 7 || entry[0] != '.' ||
       entry.substr(1, last_name.size()) != last_name || entry[head - 1] != '.' ||
       entry.substr(entry.size() - 4) != ".tmp")
-    return 0;
+    return false;
   const std::string_view numbers = entry.substr(head, entry.size() - 4 - head);
   const size_t dash = numbers.find('-');
-  if (dash == std::string_view::npos || !AllDigits(numbers.substr(0, dash)) ||
-      !AllDigits(numbers.substr(dash + 1)))
-    return 0;
-  return std::stoull(std::string(numbers.substr(0, dash)));
+  // The process, then the random part (a counter in older versions).
+  return dash != std::string_view::npos && AllOf(numbers.substr(0, dash), kDigits) &&
+         AllOf(numbers.substr(dash + 1), kHexDigits);
 }
 
 void TextChannel::NoteDataFile(const FileIdentity& identity, std::string_view name) {
@@ -58,60 +58,117 @@ RuntimeFailure TextChannel::Refusal(const std::string& name, std::string_view re
   return failure;
 }
 
-void TextChannel::Create(std::string_view dos_name) {
-  if (open_) Close();
-  const TextTarget target = Locate(dos_name.substr(0, dos_name.find('\0')));
-  name_ = target.Name;
-  buffer_.clear();
-  buffer_.reserve(kBufferBytes);
-  temporary_.clear();
-  target_.clear();
-  FileIdentity identity;
-  if (target.What != TextTarget::Kind::kAbsent && Identify(target.Path, identity)) {
-    for (const DataFile& data : data_files_)
-      if (data.Identity == identity)
-        throw Refusal(name_, "it is the data file " + data.Name + ", which is never written");
-  }
-  if (target.What == TextTarget::Kind::kThrough) {
-    if (int error = OpenThrough(target); error != 0) throw Told(error, "create", name_);
-    open_ = true;
-    return;
-  }
-  RemoveStaleTemporaries(target.Path);
-  // The new file grows under a name of its own beside the old one and takes
-  // the old one's place only when complete. The name is registered for a
-  // second signal before the file exists, so that no moment leaves it behind.
-  int error = 0;
-  for (int attempt = 0; attempt < kTemporaryAttempts; ++attempt) {
-    temporary_ = TemporaryName(target.Path, ProcessId(), attempt);
-    RemoveOnSignal(temporary_);
-    error = CreateExclusive(temporary_, target);
-    if (error == 0) break;
-    RemoveOnSignal("");
-    if (!NameTaken(error)) break;
-  }
-  if (error != 0) {
-    temporary_.clear();
-    RuntimeFailure failure = Told(error, "create", name_);
-    if (FolderRefused(error)) {
-      const std::string folder = FolderOf(target.Path);
-      const std::string words = failure.Detail.substr(failure.Detail.rfind(": ") + 2);
-      failure.Detail = "create " + name_ + ": cannot create files in " +
-                       (folder.empty() ? std::string(".") : folder) + " (" + words + ")";
-    }
-    throw failure;
-  }
-  open_ = true;
-  target_ = target.Path;
+OutputEnd TextChannel::EndNow() const {
+  if (in_place_) return OutputEnd::kInPlace;
+  if (through_ && sent_) return OutputEnd::kCutShort;
+  return old_exists_ ? OutputEnd::kAsBefore : OutputEnd::kNoneWritten;
 }
 
-void TextChannel::RemoveStaleTemporaries(const std::string& target) {
-  const std::string folder = FolderOf(target);
-  const std::string last = target.substr(folder.size());
-  for (const std::string& entry : ListFolder(folder.empty() ? std::string(".") : folder)) {
-    const uint64_t process = TemporaryProcess(last, entry);
-    if (process != 0 && process != ProcessId() && ProcessGone(process)) Delete(folder + entry);
+const std::string& TextChannel::EndName() const {
+  return EndNow() == OutputEnd::kCutShort ? name_ : on_disk_;
+}
+
+void TextChannel::TellSignalNow() noexcept {
+  try {
+    const OutputEnd end = EndNow();
+    TellSignal(temporary_, end, renaming_ ? OutputEnd::kInPlace : end, EndName());
+  } catch (...) {
   }
+}
+
+RuntimeFailure TextChannel::Ended(RuntimeFailure failure) const {
+  failure.Detail += "; " + OutputEndLine(EndNow(), EndName());
+  return failure;
+}
+
+void TextChannel::Expect(std::string_view dos_name) noexcept {
+  if (started_) return;
+  std::string on_disk;
+  old_exists_ = Exists(dos_name.substr(0, dos_name.find('\0')), on_disk);
+  on_disk_ = old_exists_ ? on_disk : std::string(dos_name.substr(0, dos_name.find('\0')));
+  TellSignalNow();
+}
+
+OutputEnd TextChannel::End(std::string_view dos_name, std::string& name) noexcept {
+  if (!started_) Expect(dos_name);
+  try {
+    name = EndName();
+  } catch (...) {
+  }
+  return EndNow();
+}
+
+void TextChannel::Create(std::string_view dos_name) {
+  if (open_) Close();
+  Discard();
+  const std::string_view name = dos_name.substr(0, dos_name.find('\0'));
+  started_ = false;
+  through_ = sent_ = renaming_ = in_place_ = false;
+  try {
+    const TextTarget target = Locate(name);
+    started_ = true;
+    name_ = target.Name;
+    on_disk_ = target.OnDisk;
+    old_exists_ = target.What != TextTarget::Kind::kAbsent;
+    entry_ = target.Entry;
+    folder_ = FolderOf(target.Path);
+    buffer_.clear();
+    buffer_.reserve(kBufferBytes);
+    TellSignalNow();
+    if (target.What != TextTarget::Kind::kAbsent) {
+      for (const DataFile& data : data_files_)
+        if (data.Identity == target.Identity)
+          throw Refusal(name_, "it is the data file " + data.Name + ", which is never written");
+    }
+    if (target.What == TextTarget::Kind::kThrough) {
+      through_ = true;
+      if (int error = OpenThrough(target); error != 0) throw Told(error, "create", name_);
+      open_ = true;
+      return;
+    }
+    RemoveStaleTemporaries(target.Entry);
+    MakeTemporary(target);
+    open_ = true;
+  } catch (const RuntimeFailure& failure) {
+    if (!started_) Expect(name);
+    const RuntimeFailure ended = Ended(failure);
+    Discard();
+    throw ended;
+  }
+}
+
+void TextChannel::MakeTemporary(const TextTarget& target) {
+  // The new file grows under a name of its own beside the old one and takes
+  // the old one's place only when complete. The name is registered for a
+  // second signal before the file exists, so that no moment leaves it
+  // behind; a name someone else holds is answered by another.
+  int error = 0;
+  for (int attempt = 0; attempt < kTemporaryAttempts; ++attempt) {
+    temporary_ = TemporaryName(target.Entry, ProcessId(), RandomBits());
+    TellSignalNow();
+    error = CreateExclusive(temporary_, target);
+    if (error == 0) return;
+    temporary_.clear();
+    TellSignalNow();
+    if (!NameTaken(error)) break;
+  }
+  if (NameTooLong(error)) {
+    RuntimeFailure failure = Told(error, "create", name_);
+    failure.Detail = "the temporary name for " + name_ + " would be too long";
+    throw failure;
+  }
+  RuntimeFailure failure = Told(error, "create a temporary file for", name_);
+  if (FolderRefused(error)) {
+    const std::string words = failure.Detail.substr(failure.Detail.rfind(": ") + 2);
+    failure.Detail = "create " + name_ + ": cannot create files in " +
+                     (folder_.empty() ? std::string(".") : folder_) + " (" + words + ")";
+  }
+  throw failure;
+}
+
+void TextChannel::RemoveStaleTemporaries(const std::string& entry) {
+  for (const std::string& name : ListFolder())
+    if (IsTemporaryOf(entry, name) && TemporaryDead(name)) Delete(name);
 }
 
 void TextChannel::Write(std::string_view bytes) {
@@ -120,43 +177,62 @@ void TextChannel::Write(std::string_view bytes) {
     failure.Detail = "write: no text file is open";
     throw failure;
   }
-  // The buffer never grows past its size: bytes that would not fit send it
-  // out first, and bytes as many as it holds go out on their own.
-  if (buffer_.size() + bytes.size() > kBufferBytes) Flush();
-  if (bytes.size() >= kBufferBytes) {
-    WriteOut(bytes);
-    return;
+  try {
+    // The buffer never grows past its size: bytes that would not fit send
+    // it out first, and bytes as many as it holds go out on their own.
+    if (buffer_.size() + bytes.size() > kBufferBytes) Flush();
+    if (bytes.size() >= kBufferBytes) {
+      WriteOut(bytes);
+      return;
+    }
+    buffer_.append(bytes);
+  } catch (const RuntimeFailure& failure) {
+    throw Ended(failure);
   }
-  buffer_.append(bytes);
 }
 
 void TextChannel::Close() {
   if (!open_) return;
-  Flush();
-  // Only a file that takes another's place must be whole on the disk
-  // first; a device or a FIFO has no disk to reach.
-  if (!temporary_.empty())
-    if (int error = SyncFile(); error != 0) Drop(error, "flush");
-  open_ = false;
-  if (int error = CloseFile(); error != 0) Drop(error, "close");
-  if (temporary_.empty()) return;
-  FileIdentity identity;
-  if (Identify(target_, identity)) {
-    for (const DataFile& data : data_files_) {
-      if (data.Identity == identity) {
-        Discard();
-        throw Refusal(name_, "it is now the data file " + data.Name + ", which is never written");
+  try {
+    Flush();
+    // Only a file that takes another's place must be whole on the disk
+    // first; a device or a FIFO has no disk to reach.
+    if (!temporary_.empty())
+      if (int error = SyncFile(); error != 0) Drop(error, "flush");
+    open_ = false;
+    if (int error = CloseFile(); error != 0) Drop(error, "close");
+    if (temporary_.empty()) {
+      in_place_ = true;
+      TellSignalNow();
+      ReleaseFolder();
+      return;
+    }
+    FileIdentity identity;
+    if (Identify(entry_, identity)) {
+      for (const DataFile& data : data_files_) {
+        if (data.Identity == identity) {
+          Discard();
+          throw Refusal(name_, "it is now the data file " + data.Name + ", which is never written");
+        }
       }
     }
-  }
-  if (int error = RenameOver(temporary_, target_); error != 0) Drop(error, "replace");
-  temporary_.clear();
-  RemoveOnSignal("");
-  const std::string folder = FolderOf(target_);
-  if (int error = SyncFolder(folder.empty() ? std::string(".") : folder); error != 0) {
-    RuntimeFailure failure = Told(error, "flush", folder);
-    failure.Detail += "; the new " + name_ + " is in place, but perhaps not yet on the disk";
-    throw failure;
+    renaming_ = true;
+    TellSignalNow();
+    const int renamed = RenameOver(temporary_, entry_);
+    renaming_ = false;
+    if (renamed != 0) Drop(renamed, "replace");
+    in_place_ = true;
+    temporary_.clear();
+    TellSignalNow();
+    const int error = SyncFolder();
+    ReleaseFolder();
+    if (error != 0) {
+      RuntimeFailure failure = Told(error, "flush", folder_.empty() ? std::string(".") : folder_);
+      failure.Detail += ", so the rename is perhaps not yet on the disk";
+      throw failure;
+    }
+  } catch (const RuntimeFailure& failure) {
+    throw Ended(failure);
   }
 }
 
@@ -167,8 +243,9 @@ void TextChannel::Discard() noexcept {
   if (!temporary_.empty()) {
     Delete(temporary_);
     temporary_.clear();
-    RemoveOnSignal("");
   }
+  if (started_) TellSignalNow();
+  ReleaseFolder();
 }
 
 void TextChannel::Flush() {
@@ -183,6 +260,11 @@ void TextChannel::WriteOut(std::string_view bytes) {
     if (int error = WriteSome(bytes.data() + done, bytes.size() - done, written); error != 0)
       Drop(error, "write");
     done += written;
+    if (through_ && !sent_) {
+      // From the first byte on, a FIFO or a device is no longer as it was.
+      sent_ = true;
+      TellSignalNow();
+    }
   }
 }
 

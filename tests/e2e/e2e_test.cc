@@ -396,7 +396,7 @@ TEST(EndToEnd, SignalWhileTheBatchFileIsWrittenKeepsTheOldOne) {
                  dir.Path() + "/stderr'; echo \"status $?\"");
   EXPECT_EQ(run.Output, "status 143\n");
   EXPECT_EQ(ReadFile(dir.Path() + "/stderr"),
-            "vacant: interrupted by signal 15; VACANT.BAT is as it was before the run\n");
+            "vacant: interrupted by signal 15; vacant.bat is as it was before the run\n");
   EXPECT_EQ(ReadFile(board + "/vacant.bat"), "old\r\n");
   std::vector<std::string> names;
   for (const auto& entry : fs::directory_iterator(board))

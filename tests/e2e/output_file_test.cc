@@ -3,10 +3,13 @@
 // failures and signals injected with strace at the calls that write the new
 // file, put it on the disk and rename it over the old one. Standard output
 // is a file, so the final screen comes as text.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <ctime>
 #include <filesystem>
 #include <map>
 #include <string>
@@ -47,15 +50,16 @@ class Board {
   // What a complete VACANT.RPT holds.
   const std::string& Report() const { return report_; }
 
-  // Runs "vacant /PATH" there, started by prefix (strace, setpriv, ...;
+  // Runs "vacant /PATH" (or the options) there, started by prefix (strace, setpriv, ...;
   // tools by their full path), with nothing on standard input; the screen
   // goes to Screen, standard error to Errors.
-  CommandResult Run(const std::string& prefix = "", const std::string& shell_setup = "") {
+  CommandResult Run(const std::string& prefix = "", const std::string& shell_setup = "",
+                    const std::string& options = "/PATH") {
     CommandResult run = RunCommand(
         "cd '" + dir_ + "' && " + shell_setup + " timeout -k 5 60 env -i LANG=C.UTF-8 PATH='" +
         dir_ + "' VACANT_DRIVE_C='" + drive_ + "' ASAN_OPTIONS=detect_leaks=0 " + prefix + " '" +
-        VACANT_BINARY "' /PATH </dev/null >'" + root_.Path() + "/screen' 2>'" + root_.Path() +
-        "/errors'; echo $?");
+        VACANT_BINARY "' " + options + " </dev/null >'" + root_.Path() + "/screen' 2>'" +
+        root_.Path() + "/errors'; echo $?");
     run.Status = run.Output.empty() ? -1 : std::stoi(run.Output);
     return run;
   }
@@ -104,15 +108,23 @@ void ExpectRefusedScreen(const std::vector<std::string>& rows) {
   EXPECT_EQ(rows[21], FramedRow("DOS REFUSES ACCESS TO TARGET FILE - CHECK DIRECTORY"));
 }
 
+// Every data file is known before the output is made, opened by the run or
+// not: a plain report never opens FILEAREA.DAT.
 TEST(OutputFile, LinkOrHardLinkToADataFileIsRefusedNamingBoth) {
   struct Case {
     const char* data_file;
     bool hard;
+    const char* options;
   };
-  const Case cases[] = {{"allfiles.dat", false}, {"filearea.dat", false}, {"MAKEWILD.DAT", false},
-                        {"allfiles.dat", true},  {"filearea.dat", true},  {"MAKEWILD.DAT", true}};
+  const Case cases[] = {
+      {"allfiles.dat", false, "/PATH"}, {"filearea.dat", false, "/PATH"},
+      {"MAKEWILD.DAT", false, "/PATH"}, {"allfiles.dat", true, "/PATH"},
+      {"filearea.dat", true, "/PATH"},  {"MAKEWILD.DAT", true, "/PATH"},
+      {"filearea.dat", false, ""},      {"filearea.dat", true, ""},
+  };
   for (const Case& c : cases) {
-    SCOPED_TRACE(std::string(c.data_file) + (c.hard ? ", hard link" : ", symbolic link"));
+    SCOPED_TRACE(std::string(c.data_file) + (c.hard ? ", hard link" : ", symbolic link") + ", " +
+                 c.options);
     Board board;
     ASSERT_TRUE(board.Ok());
     const std::string report = board.Dir() + "/VACANT.RPT";
@@ -121,11 +133,12 @@ TEST(OutputFile, LinkOrHardLinkToADataFileIsRefusedNamingBoth) {
     } else {
       fs::create_symlink(c.data_file, report);
     }
-    EXPECT_EQ(board.Run().Status, 4);
+    EXPECT_EQ(board.Run("", "", c.options).Status, 4);
     ExpectRefusedScreen(board.Screen());
     EXPECT_EQ(board.Errors(), "vacant: ERROR -- writing: VACANT.RPT: create " + report +
                                   ": it is the data file " + board.Dir() + "/" + c.data_file +
-                                  ", which is never written (failure 70)\n");
+                                  ", which is never written; VACANT.RPT is as it was before the "
+                                  "run (failure 70)\n");
     EXPECT_EQ(board.ChangedDataFiles(), std::vector<std::string>{});
     EXPECT_EQ(Board::Temporaries(board.Dir()), std::vector<std::string>{});
   }
@@ -145,7 +158,8 @@ TEST(OutputFile, LinkOfAnotherUserIsNotFollowed) {
   EXPECT_EQ(board.Errors(),
             "vacant: ERROR -- writing: VACANT.RPT: create " + report +
                 ": the symbolic link belongs to nobody (uid 65534), neither to "
-                "the user who runs vacant nor to root: not followed (failure 70)\n");
+                "the user who runs vacant nor to root: not followed; VACANT.RPT is as it was "
+                "before the run (failure 70)\n");
   EXPECT_EQ(ReadFile(victim), "root's own file\n");
   EXPECT_EQ(fs::read_symlink(report), victim);
 }
@@ -250,11 +264,11 @@ TEST(OutputFile, FlushFailuresKeepTheOldFileOrSayTheNewOneIsInPlace) {
     Board board;
     ASSERT_TRUE(board.Ok());
     const std::string log = board.Top() + "/trace";
-    ASSERT_EQ(board.Run(Strace() + " -o '" + log + "' -e trace=fsync,rename").Status, 0);
+    ASSERT_EQ(board.Run(Strace() + " -o '" + log + "' -e trace=fsync,renameat").Status, 0);
     std::string calls;
     for (const std::string& line : SplitLines(ReadFile(log)))
       if (line.find('(') != std::string::npos) calls += line.substr(0, line.find('(')) + "\n";
-    EXPECT_EQ(calls, "fsync\nrename\nfsync\n");
+    EXPECT_EQ(calls, "fsync\nrenameat\nfsync\n");
   }
   struct Case {
     const char* when;
@@ -262,10 +276,13 @@ TEST(OutputFile, FlushFailuresKeepTheOldFileOrSayTheNewOneIsInPlace) {
     bool replaced;
   };
   const Case cases[] = {
-      {"1", "flush DIR/VACANT.RPT: Input/output error (failure 72)\n", false},
+      {"1",
+       "flush DIR/VACANT.RPT: Input/output error; VACANT.RPT is as it was before the run "
+       "(failure 72)\n",
+       false},
       {"2",
-       "flush DIR/: Input/output error; the new DIR/VACANT.RPT is in place, but perhaps not yet "
-       "on the disk (failure 72)\n",
+       "flush DIR/: Input/output error, so the rename is perhaps not yet on the disk; the new "
+       "VACANT.RPT is complete and in place (failure 72)\n",
        true},
   };
   for (const Case& c : cases) {
@@ -291,7 +308,7 @@ TEST(OutputFile, SignalAtTheRenameSaysTheNewFileIsInPlace) {
   Board board;
   ASSERT_TRUE(board.Ok());
   ASSERT_TRUE(WriteFile(board.Dir() + "/VACANT.RPT", "old\r\n"));
-  EXPECT_EQ(board.Run(Strace() + " -o /dev/null -e inject=rename:signal=SIGTERM").Status, 143);
+  EXPECT_EQ(board.Run(Strace() + " -o /dev/null -e inject=renameat:signal=SIGTERM").Status, 143);
   EXPECT_EQ(board.Errors(),
             "vacant: interrupted by signal 15; the new VACANT.RPT is complete and in place\n");
   EXPECT_EQ(ReadFile(board.Dir() + "/VACANT.RPT"), board.Report());
@@ -314,9 +331,61 @@ TEST(OutputFile, SecondSignalRemovesTheTemporaryAndSaysSo) {
                 .Status,
             130);
   EXPECT_EQ(board.Errors(),
-            "vacant: ended at once by a second signal 2; the unfinished output file was removed\n");
+            "vacant: ended at once by a second signal 2; VACANT.RPT is as it was before the run\n");
   EXPECT_EQ(ReadFile(report), "old\r\n");
   EXPECT_EQ(Board::Temporaries(board.Dir()), std::vector<std::string>{});
+}
+
+// The number of the first call of syscall whose line (paths shown) holds
+// marker, in a run with no fault; 0 when none.
+int FirstCallWith(Board& board, const std::string& syscall, const std::string& marker) {
+  const std::string log = board.Top() + "/calls";
+  if (board.Run(Strace() + " -o '" + log + "' -y -e trace=" + syscall).Status != 0) return 0;
+  int number = 0;
+  for (const std::string& line : SplitLines(ReadFile(log))) {
+    if (line.rfind(syscall + "(", 0) != 0) continue;
+    ++number;
+    if (line.find(marker) != std::string::npos) return number;
+  }
+  return 0;
+}
+
+// With no old file, a second signal between the temporary's making and its
+// lock says that none was written; a failure after the rename (closing
+// FILEAREA.DAT) says that the new file is in place.
+TEST(OutputFile, EndsWithNoOldFileOrAfterTheRenameSaySo) {
+  REQUIRE_TOOL("strace");
+  {
+    Board board;
+    ASSERT_TRUE(board.Ok());
+    const int create = FirstCallWith(board, "openat", "O_EXCL");
+    const int lock = FirstCallWith(board, "fcntl", "F_OFD_SETLK");
+    ASSERT_GT(create, 0);
+    ASSERT_GT(lock, 0);
+    fs::remove(board.Dir() + "/VACANT.RPT");
+    EXPECT_EQ(board
+                  .Run(Strace() + " -o /dev/null -e inject=openat:signal=SIGINT:when=" +
+                       std::to_string(create) +
+                       " -e inject=fcntl:signal=SIGINT:when=" + std::to_string(lock))
+                  .Status,
+              130);
+    EXPECT_EQ(board.Errors(),
+              "vacant: ended at once by a second signal 2; no VACANT.RPT was written\n");
+    EXPECT_FALSE(fs::exists(board.Dir() + "/VACANT.RPT"));
+    EXPECT_EQ(Board::Temporaries(board.Dir()), std::vector<std::string>{});
+  }
+  Board board;
+  ASSERT_TRUE(board.Ok());
+  const std::string filearea = board.Dir() + "/filearea.dat";
+  EXPECT_EQ(board
+                .Run(Strace() + " -o /dev/null -P '" + filearea +
+                     "' -e trace=close -e inject=close:error=EIO")
+                .Status,
+            3);
+  EXPECT_EQ(board.Errors(), "vacant: closing FILEAREA.DAT (" + filearea +
+                                " on the host): ECode 11, read fault (Input/output error); the "
+                                "new VACANT.RPT is complete and in place\n");
+  EXPECT_EQ(ReadFile(board.Dir() + "/VACANT.RPT"), board.Report());
 }
 
 // A file-size limit below the report's size: the write fails with EFBIG
@@ -328,7 +397,8 @@ TEST(OutputFile, FileSizeLimitIsAWriteFailure) {
   ASSERT_TRUE(WriteFile(report, "old\r\n"));
   EXPECT_EQ(board.Run("", "ulimit -f 64 &&").Status, 4);
   EXPECT_EQ(board.Errors().rfind("vacant: ERROR -- writing: VACANT.RPT: write " + report +
-                                     ": File too large (failure ",
+                                     ": File too large; VACANT.RPT is as it was before the run "
+                                     "(failure ",
                                  0),
             0u)
       << board.Errors();
@@ -369,40 +439,238 @@ TEST(OutputFile, FifoIsWrittenThroughAndItsWaitEndsOnASignal) {
 }
 
 // What a run killed outright left is removed by the next run that replaces
-// the same file; a temporary file of a process that still runs stays.
-TEST(OutputFile, StaleTemporaryOfAGoneProcessIsRemoved) {
+// the same file, once it is an hour old and no run holds its lock; a locked
+// one, a recent one, a planted FIFO and another file's stay.
+TEST(OutputFile, StaleTemporaryIsRemovedOnlyWhenCertainlyDead) {
   Board board;
   ASSERT_TRUE(board.Ok());
-  const CommandResult gone = RunCommand("sh -c 'echo $$'");
-  ASSERT_EQ(gone.Status, 0);
-  const std::string stale =
-      ".VACANT.RPT." + gone.Output.substr(0, gone.Output.find('\n')) + "-0.tmp";
-  const std::string live = ".VACANT.RPT." + std::to_string(getpid()) + "-3.tmp";
+  const std::string dead = ".VACANT.RPT.999999-00000000deadbeef.tmp";
+  const std::string old_style = ".VACANT.RPT.999999-0.tmp";
+  const std::string locked = ".VACANT.RPT.1-0000000000000001.tmp";  // a live run elsewhere
+  const std::string recent = ".VACANT.RPT.999999-0000000000000002.tmp";
+  const std::string fifo = ".VACANT.RPT.999999-0000000000000003.tmp";
   const std::string other = ".VACANT.BAT.999999999-0.tmp";  // not the file replaced
-  for (const std::string& name : {stale, live, other})
+  for (const std::string& name : {dead, old_style, locked, recent, other})
     ASSERT_TRUE(WriteFile(board.Dir() + "/" + name, "partial"));
+  ASSERT_EQ(mkfifo((board.Dir() + "/" + fifo).c_str(), 0644), 0);
+  const timespec two_hours_ago[2] = {{time(nullptr) - 7200, 0}, {time(nullptr) - 7200, 0}};
+  for (const std::string& name : {dead, old_style, locked, fifo, other})
+    ASSERT_EQ(utimensat(AT_FDCWD, (board.Dir() + "/" + name).c_str(), two_hours_ago, 0), 0);
+  // The lock a live run holds, here held by this process.
+  const int holder = open((board.Dir() + "/" + locked).c_str(), O_WRONLY | O_CLOEXEC);
+  ASSERT_GE(holder, 0);
+  struct flock lock {};
+  lock.l_type = F_WRLCK;
+  lock.l_whence = SEEK_SET;
+  ASSERT_EQ(fcntl(holder, F_OFD_SETLK, &lock), 0);
   EXPECT_EQ(board.Run().Status, 0) << board.Errors();
+  close(holder);
   std::vector<std::string> left = Board::Temporaries(board.Dir());
   std::sort(left.begin(), left.end());
-  EXPECT_EQ(left, (std::vector<std::string>{other, live}));
+  std::vector<std::string> expected{locked, recent, fifo, other};
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(left, expected);
 }
 
-// A root run keeps the old file's owner, group and mode.
+// A root run keeps the old file's owner, group and mode, but never its
+// set-id or sticky bits.
 TEST(OutputFile, RootRunKeepsTheOwnerGroupAndMode) {
   if (!IsRoot()) GTEST_SKIP() << "needs root to give the old file another owner";
+  struct Case {
+    mode_t old_mode;
+    mode_t new_mode;
+  };
+  const Case cases[] = {{0600, 0600}, {06640, 0640}, {01644, 0644}, {04755, 0755}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.old_mode);
+    Board board;
+    ASSERT_TRUE(board.Ok());
+    const std::string report = board.Dir() + "/VACANT.RPT";
+    ASSERT_TRUE(WriteFile(report, "old\r\n"));
+    ASSERT_EQ(chown(report.c_str(), kOtherUser, kOtherUser), 0);
+    ASSERT_EQ(chmod(report.c_str(), c.old_mode), 0);
+    EXPECT_EQ(board.Run().Status, 0) << board.Errors();
+    struct stat info {};
+    ASSERT_EQ(stat(report.c_str(), &info), 0);
+    EXPECT_EQ(info.st_uid, kOtherUser);
+    EXPECT_EQ(info.st_gid, kOtherUser);
+    EXPECT_EQ(info.st_mode & 07777, c.new_mode);
+    EXPECT_EQ(ReadFile(report), board.Report());
+  }
+}
+
+// A link inside a followed target's path is followed only when it belongs
+// to the user who runs vacant or to root: the board's user's link to
+// another folder, met on the way, is refused by name.
+TEST(OutputFile, LinkOfAnotherUserInsideAFollowedTargetIsNotFollowed) {
+  if (!IsRoot()) GTEST_SKIP() << "needs root to give the link another owner";
+  Board board;
+  ASSERT_TRUE(board.Ok());
+  const std::string victim = board.Top() + "/victim";
+  fs::create_directory(victim);
+  ASSERT_TRUE(WriteFile(victim + "/precious", "root's own file\n"));
+  const std::string common = board.Top() + "/drive/common";
+  fs::create_directory(common);
+  fs::create_symlink(victim, common + "/mdir");
+  ASSERT_EQ(lchown((common + "/mdir").c_str(), kOtherUser, kOtherUser), 0);
+  const std::string report = board.Dir() + "/VACANT.RPT";
+  fs::create_symlink("../common/mdir/precious", report);
+  EXPECT_EQ(board.Run().Status, 4);
+  ExpectRefusedScreen(board.Screen());
+  EXPECT_EQ(board.Errors(), "vacant: ERROR -- writing: VACANT.RPT: create " + report +
+                                ": the symbolic link " + common +
+                                "/mdir it leads through belongs to nobody (uid 65534), neither to "
+                                "the user who runs vacant nor to root: not followed; VACANT.RPT "
+                                "is as it was before the run (failure 70)\n");
+  EXPECT_EQ(ReadFile(victim + "/precious"), "root's own file\n");
+  EXPECT_EQ(Board::Temporaries(victim), std::vector<std::string>{});
+}
+
+// While the run waits for a FIFO's reader, the FIFO is replaced: by a link
+// to another file, or by a plain file. Nothing is made, emptied or followed
+// on a retry, and what is opened must be the FIFO found.
+TEST(OutputFile, FifoReplacedWhileItsReaderIsAwaitedIsNeverWritten) {
+  REQUIRE_TOOL("strace");
+  struct Case {
+    const char* what;
+    const char* swap;  // run in the board's folder
+    const char* error;
+  };
+  const Case cases[] = {
+      {"a link", "ln -s ../../victim VACANT.RPT", ": Too many levels of symbolic links; "},
+      {"a plain file", "cp ../../victim VACANT.RPT",
+       ": it was replaced while it was opened, and only what was found is written; "},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Board board;
+    ASSERT_TRUE(board.Ok());
+    const std::string victim = board.Top() + "/victim";
+    ASSERT_TRUE(WriteFile(victim, "root's own file\n"));
+    const std::string fifo = board.Dir() + "/VACANT.RPT";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0644), 0);
+    const std::string log = board.Top() + "/opens";
+    // The swap comes once the run has found no reader: its log says so.
+    const std::string swapper = "{ (for i in $(seq 2000); do grep -q ENXIO '" + log +
+                                "' 2>/dev/null && break; sleep 0.01; done; rm VACANT.RPT && " +
+                                c.swap + ") & } && ";
+    const CommandResult run = board.Run(Strace() + " -o '" + log + "' -e trace=openat", swapper);
+    EXPECT_EQ(run.Status, 4);
+    const std::string errors = board.Errors();
+    EXPECT_EQ(errors.rfind("vacant: ERROR -- writing: VACANT.RPT: create " + fifo + c.error, 0), 0u)
+        << errors;
+    EXPECT_EQ(ReadFile(victim), "root's own file\n");
+    if (!fs::is_symlink(fifo)) {
+      EXPECT_TRUE(ReadFile(fifo) == "root's own file\n") << "the plain file was written";
+    }
+    EXPECT_EQ(Board::Temporaries(board.Dir()), std::vector<std::string>{});
+  }
+}
+
+// The board's folder is swapped for a link to a root-only folder while the
+// run goes on, after each of its last opens in turn (slowed down): the run
+// holds its folder by descriptor, so the new file lands where the run
+// stands or nowhere, never in the other folder, and no data file changes.
+TEST(OutputFile, FolderSwappedDuringTheRunIsNeverWrittenElsewhere) {
+  REQUIRE_TOOL("strace");
+  if (!IsRoot()) GTEST_SKIP() << "needs root to give the old file another owner";
+  // The opens of a whole run; the swap comes after each of the last ones,
+  // the last of all being the temporary file's.
+  int opens = 0;
+  {
+    Board board;
+    ASSERT_TRUE(board.Ok());
+    const std::string report = board.Dir() + "/VACANT.RPT";
+    ASSERT_TRUE(WriteFile(report, "old\r\n"));
+    ASSERT_EQ(chown(report.c_str(), kOtherUser, kOtherUser), 0);
+    const std::string log = board.Top() + "/opens";
+    ASSERT_EQ(board.Run(Strace() + " -o '" + log + "' -e trace=openat").Status, 0);
+    for (const std::string& line : SplitLines(ReadFile(log))) opens += line.rfind("openat", 0) == 0;
+  }
+  constexpr int kTries = 12;
+  ASSERT_GT(opens, kTries);
+  for (int when = opens - kTries + 1; when <= opens; ++when) {
+    SCOPED_TRACE("swapped after open " + std::to_string(when) + " of " + std::to_string(opens));
+    Board board;
+    ASSERT_TRUE(board.Ok());
+    const std::string secret = board.Top() + "/secret";
+    fs::create_directory(secret);
+    ASSERT_EQ(chmod(secret.c_str(), 0700), 0);
+    const std::string report = board.Dir() + "/VACANT.RPT";
+    ASSERT_TRUE(WriteFile(report, "old\r\n"));
+    ASSERT_EQ(chown(report.c_str(), kOtherUser, kOtherUser), 0);
+    const std::string log = board.Top() + "/opens";
+    const std::string swapper = "{ (for i in $(seq 4000); do n=$(grep -c '^openat' '" + log +
+                                "' 2>/dev/null); [ \"${n:-0}\" -ge " + std::to_string(when) +
+                                " ] && break; sleep 0.005; done; cd .. && mv wc30 wc30.away && "
+                                "ln -s ../secret wc30) & } && ";
+    const CommandResult run = board.Run(
+        Strace() + " -o '" + log + "' -e trace=openat -e inject=openat:delay_enter=20000:when=" +
+            std::to_string(opens - kTries) + "+",
+        swapper);
+    // The run may also end early, on a data file its DOS paths no longer
+    // reach (status 2 or 3), or on a refusal (4).
+    EXPECT_TRUE(run.Status >= 0 && run.Status <= 4) << run.Status;
+    // The swap has been made (the run makes more opens than the tries).
+    ASSERT_TRUE(fs::is_symlink(board.Dir()));
+    EXPECT_TRUE(fs::is_empty(secret));
+    fs::remove(board.Dir());
+    fs::rename(board.Dir() + ".away", board.Dir());
+    EXPECT_EQ(board.ChangedDataFiles(), std::vector<std::string>{});
+    const std::string now = ReadFile(report);
+    EXPECT_TRUE(now == "old\r\n" || now == board.Report()) << now.size() << " bytes";
+  }
+}
+
+// A first signal ends a write that waits on a FIFO whose reader stopped
+// reading, and a FIFO that took part of the output is said to be cut short.
+TEST(OutputFile, FifoCutShortIsSaidSo) {
+  {
+    Board board;
+    ASSERT_TRUE(board.Ok());
+    const std::string fifo = board.Dir() + "/VACANT.RPT";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0644), 0);
+    // The reader takes 70,000 bytes and goes: the next write fails.
+    const CommandResult run =
+        board.Run("", "(head -c 70000 VACANT.RPT >'" + board.Top() + "/got' &) && ");
+    EXPECT_EQ(run.Status, 4);
+    const std::string errors = board.Errors();
+    EXPECT_EQ(errors.rfind("vacant: ERROR -- writing: VACANT.RPT: write " + fifo +
+                               ": Broken pipe; the output to " + fifo + " was cut short (failure ",
+                           0),
+              0u)
+        << errors;
+  }
+  Board board;
+  ASSERT_TRUE(board.Ok());
+  const std::string fifo = board.Dir() + "/VACANT.RPT";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0644), 0);
+  // A reader (this shell's descriptor 3) that never reads: the run's second
+  // write waits in the kernel until the signal, sent once it is seen there.
+  // Killed after 20 seconds if it does not end.
+  const CommandResult run = RunCommand(
+      "cd '" + board.Dir() + "' && exec 3<>VACANT.RPT && VACANT_DRIVE_C='" + board.Top() +
+      "/drive' '" + VACANT_BINARY "' /PATH </dev/null >/dev/null 2>'" + board.Top() +
+      "/errors' & pid=$!; (sleep 20; kill -KILL $pid) >/dev/null 2>&1 & guard=$!; "
+      "for i in $(seq 2000); do grep -q pipe_write /proc/$pid/wchan 2>/dev/null && break; "
+      "sleep 0.01; done; kill -INT $pid; wait $pid; echo $?; kill $guard");
+  EXPECT_EQ(run.Output, "130\n");
+  EXPECT_EQ(board.Errors(),
+            "vacant: interrupted by signal 2; the output to " + fifo + " was cut short\n");
+  EXPECT_TRUE(fs::is_fifo(fifo));
+}
+
+// A file-size limit of 0: not even the line on standard error can be
+// written, and the run still ends with the status of a failed write.
+TEST(OutputFile, FileSizeLimitOfZeroEndsWithStatus4) {
   Board board;
   ASSERT_TRUE(board.Ok());
   const std::string report = board.Dir() + "/VACANT.RPT";
   ASSERT_TRUE(WriteFile(report, "old\r\n"));
-  ASSERT_EQ(chown(report.c_str(), kOtherUser, kOtherUser), 0);
-  ASSERT_EQ(chmod(report.c_str(), 0600), 0);
-  EXPECT_EQ(board.Run().Status, 0) << board.Errors();
-  struct stat info {};
-  ASSERT_EQ(stat(report.c_str(), &info), 0);
-  EXPECT_EQ(info.st_uid, kOtherUser);
-  EXPECT_EQ(info.st_gid, kOtherUser);
-  EXPECT_EQ(info.st_mode & 07777, 0600u);
-  EXPECT_EQ(ReadFile(report), board.Report());
+  EXPECT_EQ(board.Run("", "ulimit -f 0 &&").Status, 4);
+  EXPECT_EQ(board.Errors(), "");
+  EXPECT_EQ(ReadFile(report), "old\r\n");
+  EXPECT_EQ(Board::Temporaries(board.Dir()), std::vector<std::string>{});
 }
 
 // The line names the fix: a full disk or quota, a folder that takes no new
@@ -422,7 +690,9 @@ TEST(OutputFile, FailureLinesNameTheFix) {
                   .Status,
               4);
     const std::string errors = board.Errors();
-    EXPECT_NE(errors.find("; the disk is full (failure 61)\n"), std::string::npos) << errors;
+    EXPECT_NE(errors.find("; the disk is full; no VACANT.RPT was written (failure 61)\n"),
+              std::string::npos)
+        << errors;
     EXPECT_FALSE(fs::exists(board.Dir() + "/VACANT.RPT"));
   }
   if (!IsRoot()) GTEST_SKIP() << "needs root to run as another user";
@@ -434,7 +704,8 @@ TEST(OutputFile, FailureLinesNameTheFix) {
   EXPECT_EQ(board.Run(Tool("setpriv") + " --reuid=65534 --regid=65534 --clear-groups").Status, 4);
   EXPECT_EQ(board.Errors(), "vacant: ERROR -- writing: VACANT.RPT: create " + report +
                                 ": cannot create files in " + board.Dir() +
-                                "/ (Permission denied) (failure 70)\n");
+                                "/ (Permission denied); VACANT.RPT is as it was before the run "
+                                "(failure 70)\n");
   EXPECT_EQ(ReadFile(report), "old\r\n");
 }
 

@@ -571,8 +571,8 @@ TEST(WindowsEndToEnd, CtrlCDuringTheWaitRestoresTheConsoleAndExits130) {
   // Below the frame, in the terminal's own colours again: the line on
   // standard error, then the shell's.
   const std::string coloured = windows.Capture("-e -J");
-  EXPECT_NE(coloured.find("\x1b[39m\x1b[49mvacant: interrupted by Ctrl-C; VACANT.RPT is as it "
-                          "was before the run\nEXIT:130"),
+  EXPECT_NE(coloured.find("\x1b[39m\x1b[49mvacant: interrupted by Ctrl-C; no VACANT.RPT was "
+                          "written\nEXIT:130"),
             std::string::npos)
       << coloured;
 }

@@ -121,6 +121,17 @@ TEST(Writer, EntryLines) {
         Entry("A/B.ZIP"), Entry("GOOD.ZIP", "C:\\X\\")},
        {"INSCRIBE C:\\X\\GOOD.ZIP"},
        5},
+      // "." and "..", a wildcard, and a DOS device (whatever its extension
+      // and case) are no one file; a name that only begins like one is.
+      {"batch leaves out wildcards, folders and devices",
+       "/AUTO",
+       {Entry("."), Entry(".."), Entry("*.ZIP"), Entry("A?.ZIP"), Entry("NUL.ZIP"), Entry("con"),
+        Entry("Aux.TXT"), Entry("PRN"), Entry("COM1.ZIP"), Entry("lpt9"), Entry("CLOCK$.X"),
+        Entry("COM0.ZIP"), Entry("COM10.ZIP"), Entry("LPT.ZIP"), Entry("NULL.ZIP"), Entry("X.NUL"),
+        Entry("CONFIG.SYS"), Entry("...ZIP"), Entry("A!B.ZIP")},
+       {"INSCRIBE COM0.ZIP", "INSCRIBE COM10.ZIP", "INSCRIBE LPT.ZIP", "INSCRIBE NULL.ZIP",
+        "INSCRIBE X.NUL", "INSCRIBE CONFIG.SYS", "INSCRIBE ...ZIP", "INSCRIBE A!B.ZIP"},
+       11},
       {"report marks control bytes",
        "/PATH",
        {Entry("A\x01"

@@ -15,14 +15,25 @@ class MemoryChannel : public TextChannel {
   MemoryChannel() : TextChannel("\\/") {}
   std::string File;
   std::vector<size_t> Writes;
+  // The temporary names tried, and how many of them are taken (or, with
+  // Error, fail so).
+  std::vector<std::string> Tried;
+  int Taken = 0;
+  int Error = 17;
 
  protected:
   TextTarget Locate(std::string_view dos_name) override {
-    return {TextTarget::Kind::kAbsent, std::string(dos_name), std::string(dos_name), 0};
+    TextTarget target;
+    target.Name = target.Path = target.Entry = target.OnDisk = std::string(dos_name);
+    return target;
   }
+  bool Exists(std::string_view, std::string&) noexcept override { return false; }
   bool Identify(const std::string&, FileIdentity&) override { return false; }
-  int CreateExclusive(const std::string&, const TextTarget&) override { return 0; }
-  bool NameTaken(int) const override { return false; }
+  int CreateExclusive(const std::string& entry, const TextTarget&) override {
+    Tried.push_back(entry);
+    return static_cast<int>(Tried.size()) <= Taken ? Error : 0;
+  }
+  bool NameTaken(int error) const override { return error == 17; }
   int OpenThrough(const TextTarget&) override { return 0; }
   int WriteSome(const char* bytes, size_t count, size_t& written) override {
     File.append(bytes, count);
@@ -34,19 +45,25 @@ class MemoryChannel : public TextChannel {
   int CloseFile() override { return 0; }
   void AbandonFile() noexcept override {}
   int RenameOver(const std::string&, const std::string&) override { return 0; }
-  int SyncFolder(const std::string&) override { return 0; }
+  int SyncFolder() override { return 0; }
   void Delete(const std::string&) noexcept override {}
-  std::vector<std::string> ListFolder(const std::string&) override { return {}; }
-  bool ProcessGone(uint64_t) override { return false; }
-  void RemoveOnSignal(const std::string&) noexcept override {}
+  void ReleaseFolder() noexcept override {}
+  std::vector<std::string> ListFolder() override { return {}; }
+  bool TemporaryDead(const std::string&) override { return false; }
+  void TellSignal(const std::string&, OutputEnd, OutputEnd, const std::string&) noexcept override {}
   uint64_t ProcessId() const override { return 1; }
-  RuntimeFailure Failure(int error, std::string_view, const std::string&) override {
-    return RuntimeFailure{error, "failed"};
+  uint64_t RandomBits() override { return ++random_; }
+  RuntimeFailure Failure(int error, std::string_view action, const std::string& name) override {
+    return RuntimeFailure{error, std::string(action) + " " + name + ": failed"};
   }
   bool DiskFull(int) const override { return false; }
   bool FolderRefused(int) const override { return false; }
+  bool NameTooLong(int error) const override { return error == 36; }
   int NoChannelError() const override { return 6; }
   int RefusedError() const override { return 5; }
+
+ private:
+  uint64_t random_ = 0;
 };
 
 // Lines of any length go out in writes of at most the buffer's size, in
@@ -83,31 +100,77 @@ TEST(TextChannel, WritesNeverExceedTheBuffer) {
   }
 }
 
-TEST(TextChannel, TemporaryNameStandsBesideTheTarget) {
+TEST(TextChannel, TemporaryNameCarriesTheProcessAndARandomPart) {
   const MemoryChannel channel;
-  EXPECT_EQ(channel.TemporaryName("/srv/wc30/VACANT.RPT", 4711, 0),
-            "/srv/wc30/.VACANT.RPT.4711-0.tmp");
-  EXPECT_EQ(channel.TemporaryName("C:\\WC30\\VACANT.BAT", 12, 3), "C:\\WC30\\.VACANT.BAT.12-3.tmp");
-  EXPECT_EQ(channel.TemporaryName("VACANT.RPT", 5, 1), ".VACANT.RPT.5-1.tmp");
+  EXPECT_EQ(channel.TemporaryName("VACANT.RPT", 4711, 0x0123456789abcdefull),
+            ".VACANT.RPT.4711-0123456789abcdef.tmp");
+  EXPECT_EQ(channel.TemporaryName("vacant.bat", 12, 3), ".vacant.bat.12-0000000000000003.tmp");
 }
 
-// Only the channel's own temporaries of the one target are ever removed.
-TEST(TextChannel, TemporaryProcessReadsOnlyItsOwnPattern) {
-  const MemoryChannel channel;
+// Only the channel's own temporaries of the one target are ever removed:
+// those of this version and the older ones, numbered by a count.
+TEST(TextChannel, TemporaryPatternIsTheTargetsOwn) {
   struct Case {
     const char* entry;
-    uint64_t process;
+    bool temporary;
   };
   const Case cases[] = {
-      {".VACANT.RPT.4711-0.tmp", 4711}, {".VACANT.RPT.1-99.tmp", 1},
-      {".VACANT.BAT.4711-0.tmp", 0},    {"VACANT.RPT.4711-0.tmp", 0},
-      {".VACANT.RPT.4711.tmp", 0},      {".VACANT.RPT.47x1-0.tmp", 0},
-      {".VACANT.RPT.-0.tmp", 0},        {".VACANT.RPT.4711-.tmp", 0},
-      {".VACANT.RPT.4711-0.tmp~", 0},   {".VACANT.RPT.99999999999999999999-0.tmp", 0},
-      {".VACANT.RPTX4711-0.tmp", 0},    {"", 0},
+      {".VACANT.RPT.4711-0123456789abcdef.tmp", true},
+      {".VACANT.RPT.4711-0.tmp", true},
+      {".VACANT.RPT.1-99.tmp", true},
+      {".VACANT.BAT.4711-0.tmp", false},
+      {"VACANT.RPT.4711-0.tmp", false},
+      {".VACANT.RPT.4711.tmp", false},
+      {".VACANT.RPT.47x1-0.tmp", false},
+      {".VACANT.RPT.-0.tmp", false},
+      {".VACANT.RPT.4711-.tmp", false},
+      {".VACANT.RPT.4711-0G.tmp", false},
+      {".VACANT.RPT.4711-0.tmp~", false},
+      {".VACANT.RPT.99999999999999999999-0.tmp", false},
+      {".VACANT.RPTX4711-0.tmp", false},
+      {"", false},
   };
   for (const Case& c : cases)
-    EXPECT_EQ(channel.TemporaryProcess("VACANT.RPT", c.entry), c.process) << c.entry;
+    EXPECT_EQ(TextChannel::IsTemporaryOf("VACANT.RPT", c.entry), c.temporary) << c.entry;
+}
+
+// Names someone planted where the temporary would go cannot stop a run:
+// each taken name is answered by another; a failure that concerns the
+// temporary says so, and says what is on the disk.
+TEST(TextChannel, TakenTemporaryNamesAreAnsweredByOthers) {
+  MemoryChannel channel;
+  channel.Taken = 5;
+  channel.Create("VACANT.RPT");
+  channel.Write("text");
+  channel.Close();
+  EXPECT_EQ(channel.File, "text");
+  std::vector<std::string> tried = channel.Tried;
+  ASSERT_EQ(tried.size(), 6u);
+  std::sort(tried.begin(), tried.end());
+  EXPECT_EQ(std::unique(tried.begin(), tried.end()), tried.end());
+
+  struct Case {
+    int error;
+    int taken;
+    std::string detail;
+  };
+  const Case cases[] = {
+      {36, 1, "the temporary name for VACANT.RPT would be too long; no VACANT.RPT was written"},
+      {17, 1000, "create a temporary file for VACANT.RPT: failed; no VACANT.RPT was written"},
+      {5, 1, "create a temporary file for VACANT.RPT: failed; no VACANT.RPT was written"},
+  };
+  for (const Case& c : cases) {
+    MemoryChannel failing;
+    failing.Error = c.error;
+    failing.Taken = c.taken;
+    try {
+      failing.Create("VACANT.RPT");
+      ADD_FAILURE() << "created with error " << c.error;
+    } catch (const RuntimeFailure& failure) {
+      EXPECT_EQ(failure.Detail, c.detail);
+    }
+    EXPECT_FALSE(failing.IsOpen());
+  }
 }
 
 }  // namespace

@@ -99,6 +99,14 @@ int HostDosFileSystem::OpenRead(std::string_view dos_path, int& handle) {
   return 0;
 }
 
+void HostDosFileSystem::NoteDataFile(std::string_view dos_path) {
+  HostPath path = view_.Resolve(dos_path);
+  struct stat info {};
+  if (path.Error != 0 || stat(path.Path.c_str(), &info) != 0) return;
+  text_.NoteDataFile({static_cast<uint64_t>(info.st_dev), static_cast<uint64_t>(info.st_ino)},
+                     path.Path);
+}
+
 int HostDosFileSystem::ReadFileAt(HostFile file, int64_t at, uint8_t* buffer, uint32_t count,
                                   uint32_t& got) {
   ssize_t read_bytes;

@@ -22,6 +22,8 @@ class HostDosFileSystem : public HostFileSystemBase {
 
   // A directory is 261 (access denied), as on DOS; no free handle is 260.
   int OpenRead(std::string_view dos_path, int& handle) override;
+  // The file the path leads to, links followed.
+  void NoteDataFile(std::string_view dos_path) override;
 
  protected:
   // The text channel (host_text_channel.h): an existing entry of the DOS

@@ -1,9 +1,11 @@
 #include "platform/posix/host_signals.h"
 
+#include <fcntl.h>
 #include <signal.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <iterator>
 
@@ -24,8 +26,13 @@ volatile sig_atomic_t g_reset_length = 0;
 int g_keyboard_fd = -1;
 int g_screen_fd = -1;
 termios g_saved_modes{};
-char g_unlink_path[4096] = {};
+int g_folder_fd = -1;
+char g_unlink_entry[4096] = {};
 volatile sig_atomic_t g_unlink = 0;
+char g_end_name[4096] = {};
+volatile sig_atomic_t g_has_end = 0;
+volatile sig_atomic_t g_end = 0;
+volatile sig_atomic_t g_end_if_gone = 0;
 char g_screen_reset[64];
 
 constexpr int kInterrupts[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
@@ -50,7 +57,9 @@ void OnInterrupt(int signal_number) {
   // The run did not stop for the first one: end now.
   // Only a temporary file still there is the unfinished output: after the
   // rename the name is gone and the new file in place.
-  const bool removed = g_unlink != 0 && unlink(g_unlink_path) == 0;
+  OutputEnd end = static_cast<OutputEnd>(g_end);
+  if (g_unlink != 0 && unlinkat(g_folder_fd, g_unlink_entry, 0) != 0 && errno == ENOENT)
+    end = static_cast<OutputEnd>(g_end_if_gone);
   if (g_restore_modes) tcsetattr(g_keyboard_fd, TCSANOW, &g_saved_modes);
   if (g_reset_length > 0) {
     ssize_t ignored = write(g_screen_fd, g_screen_reset, static_cast<size_t>(g_reset_length));
@@ -58,7 +67,8 @@ void OnInterrupt(int signal_number) {
   }
   // The line every status but 0 writes.
   char line[kSecondSignalLineBytes];
-  const size_t length = SecondSignalLine(signal_number, removed, line);
+  const size_t length =
+      SecondSignalLine(signal_number, end, g_has_end != 0 ? g_end_name : nullptr, line);
   ssize_t ignored = write(STDERR_FILENO, line, length);
   (void)ignored;
   _exit(128 + signal_number);
@@ -112,10 +122,20 @@ void SetSignalRestore(int keyboard_fd, const termios* saved_modes, int screen_fd
   g_restore_modes = saved_modes != nullptr;
 }
 
-void SetSignalUnlink(const char* path) {
+void SetSignalEnd(int folder_fd, const char* temporary, OutputEnd end, OutputEnd if_gone,
+                  const char* name) {
+  // Each text is whole before its flag says it may be read.
   g_unlink = 0;
-  if (path == nullptr || std::strlen(path) >= sizeof g_unlink_path) return;
-  std::strcpy(g_unlink_path, path);
+  g_has_end = 0;
+  g_end = static_cast<sig_atomic_t>(end);
+  g_end_if_gone = static_cast<sig_atomic_t>(if_gone);
+  if (name != nullptr && std::strlen(name) < sizeof g_end_name) {
+    std::strcpy(g_end_name, name);
+    g_has_end = 1;
+  }
+  if (temporary == nullptr || std::strlen(temporary) >= sizeof g_unlink_entry) return;
+  g_folder_fd = folder_fd;
+  std::strcpy(g_unlink_entry, temporary);
   g_unlink = 1;
 }
 
@@ -131,11 +151,13 @@ void InstallSignalHandlers() {
   g_resized = 0;
   if (g_handler_users++ > 0) return;
   size_t k = 0;
+  // An interrupt is not restarted: a write that waits (a FIFO whose reader
+  // stopped reading) ends with EINTR, and the run with the signal.
   auto install = [&](int signal_number, void (*handler)(int)) {
     struct sigaction action {};
     action.sa_handler = handler;
     sigemptyset(&action.sa_mask);
-    action.sa_flags = SA_RESTART;
+    action.sa_flags = handler == OnInterrupt ? 0 : SA_RESTART;
     g_signals[k] = signal_number;
     sigaction(signal_number, nullptr, &g_previous_actions[k]);
     const bool keep_ignored =
@@ -150,8 +172,10 @@ void InstallSignalHandlers() {
 
 void RemoveSignalHandlers() {
   if (--g_handler_users > 0) return;
+  // SIGXFSZ stays ignored to the very end: the line on standard error comes
+  // after this, and a file-size limit must fail that write too, not kill.
   for (size_t k = 0; k < kSignalCount; ++k)
-    sigaction(g_signals[k], &g_previous_actions[k], nullptr);
+    if (g_signals[k] != SIGXFSZ) sigaction(g_signals[k], &g_previous_actions[k], nullptr);
 }
 
 }  // namespace vacant

@@ -9,6 +9,8 @@
 
 #include <termios.h>
 
+#include "platform/output_end.h"
+
 namespace vacant {
 
 // The interrupting signal waiting to be acted on; 0 when none.
@@ -30,13 +32,18 @@ void SetSignalRestore(int keyboard_fd, const termios* saved_modes, int screen_fd
 // Nothing left to restore.
 void ClearSignalRestore();
 
-// A file that a second signal removes before it ends the process (the
-// output's temporary file); nullptr for none. The path is copied.
-void SetSignalUnlink(const char* path);
+// What a second signal does about the output before it ends the process:
+// removes the entry temporary of the folder descriptor (nullptr: none), and
+// ends its line with end's words on name (output_end.h; nullptr: no words),
+// or with if_gone's when the entry was no longer there. The texts are copied.
+void SetSignalEnd(int folder_fd, const char* temporary, OutputEnd end, OutputEnd if_gone,
+                  const char* name);
 
 // Installs the handlers, clearing any pending signal and event; nested
 // installs are counted and the last RemoveSignalHandlers puts the process's
-// own back. A SIGTSTP the process was started ignoring stays ignored.
+// own back, but for SIGXFSZ, which stays ignored so that every later write
+// past a file-size limit fails instead of ending the process. A SIGTSTP the
+// process was started ignoring stays ignored.
 void InstallSignalHandlers();
 void RemoveSignalHandlers();
 

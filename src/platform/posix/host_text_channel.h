@@ -1,5 +1,8 @@
 // The text channel's primitives on a POSIX host (text_channel.h): names
-// found through the DOS view, errno for errors.
+// found through the DOS view, errno for errors. From the current folder on,
+// every step is made relative to a folder's descriptor, never by a name
+// looked up again, so nothing renamed or swapped between two steps can send
+// the output elsewhere.
 #pragma once
 
 #include <sys/stat.h>
@@ -19,47 +22,62 @@ class HostTextChannel final : public TextChannel {
   ~HostTextChannel() override;
 
  protected:
-  // Symbolic links are followed, each only when it belongs to the user who
-  // runs the program or to root (a link someone else planted in the board's
-  // folder could send the output anywhere); a link of anyone else is
-  // refused, naming it and its owner. What the links lead to is then
-  // treated as the name itself would be: a regular file is replaced, keeping
-  // its mode, owner and group where the user may give them; nothing there
-  // is made; a directory fails; a device or a FIFO is written through.
+  // The output's name is taken in the current folder (its descriptor, which
+  // the kernel holds by inode). Symbolic links are followed, the target
+  // walked one name at a time, each link met only when it belongs to the
+  // user who runs the program or to root (a link someone else planted could
+  // send the output anywhere); a link of anyone else is refused, naming it
+  // and its owner. What the links lead to is then treated as the name itself
+  // would be: a regular file is replaced, keeping its mode (without set-id
+  // and sticky bits), owner and group where the user may give them; nothing
+  // there is made; a directory fails; a device or a FIFO is written through.
   TextTarget Locate(std::string_view dos_name) override;
-  bool Identify(const std::string& path, FileIdentity& identity) override;
-  int CreateExclusive(const std::string& path, const TextTarget& old) override;
+  bool Exists(std::string_view dos_name, std::string& on_disk) noexcept override;
+  bool Identify(const std::string& entry, FileIdentity& identity) override;
+  // The open file holds an open file description lock for writing, which
+  // tells other runs (on other machines too, where the file system carries
+  // locks) that it is alive.
+  int CreateExclusive(const std::string& entry, const TextTarget& old) override;
   bool NameTaken(int error) const override;
   // A FIFO with no reader is waited for until one opens it or a signal
-  // comes, which ends the run as any signal does.
+  // comes, which ends the run as any signal does; each try opens the very
+  // FIFO found, never making or following anything.
   int OpenThrough(const TextTarget& target) override;
+  // A signal ends a write that waits (a FIFO whose reader stopped reading).
   int WriteSome(const char* bytes, size_t count, size_t& written) override;
   int SyncFile() override;
   int CloseFile() override;
   void AbandonFile() noexcept override;
   int RenameOver(const std::string& from, const std::string& to) override;
-  int SyncFolder(const std::string& folder) override;
-  void Delete(const std::string& path) noexcept override;
-  std::vector<std::string> ListFolder(const std::string& folder) override;
-  bool ProcessGone(uint64_t process) override;
-  void RemoveOnSignal(const std::string& path) noexcept override;
+  int SyncFolder() override;
+  void Delete(const std::string& entry) noexcept override;
+  void ReleaseFolder() noexcept override;
+  std::vector<std::string> ListFolder() override;
+  // Opened without following or waiting: a plain file whose lock can be taken.
+  bool TemporaryDead(const std::string& entry) override;
+  void TellSignal(const std::string& temporary, OutputEnd end, OutputEnd if_gone,
+                  const std::string& name) noexcept override;
   uint64_t ProcessId() const override;
+  uint64_t RandomBits() override;
   RuntimeFailure Failure(int error, std::string_view action, const std::string& name) override;
   bool DiskFull(int error) const override;
   bool FolderRefused(int error) const override;
+  bool NameTooLong(int error) const override;
   int NoChannelError() const override;
   int RefusedError() const override;
 
  private:
-  // Follows the links of path to what they lead to, into resolved; the
-  // entry found there (its lstat) is in found, found_error its errno (ENOENT
-  // for nothing there). Throws the refusal of a link that is not followed.
-  void Follow(const std::string& name, const std::string& path, std::string& resolved,
-              struct stat& found, int& found_error);
+  // Walks entry of the held folder to what it leads to, holding that one's
+  // folder instead; see Locate.
+  void Walk(const std::string& name, const std::string& entry, std::string folder_path,
+            TextTarget& target);
 
   const DosView& view_;
   int fd_ = -1;
-  struct stat old_ {};  // the file replaced, when there is one
+  int folder_fd_ = -1;    // the folder the target stands in
+  int found_fd_ = -1;     // what is written through, held (O_PATH) until opened
+  struct stat found_ {};  // what was found there, when anything
+  uint64_t counter_ = 0;
 };
 
 }  // namespace vacant

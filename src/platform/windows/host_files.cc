@@ -92,6 +92,21 @@ int HostDosFileSystem::OpenWithMode(std::string_view dos_path, uint8_t mode, int
   return 0;
 }
 
+void HostDosFileSystem::NoteDataFile(std::string_view dos_path) {
+  HostPath path = view_.Resolve(dos_path);
+  if (path.Error != 0) return;
+  HANDLE file = CreateFileW(path.Path.c_str(), FILE_READ_ATTRIBUTES,
+                            FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                            OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return;
+  BY_HANDLE_FILE_INFORMATION info{};
+  if (GetFileInformationByHandle(file, &info))
+    text_.NoteDataFile(
+        {info.dwVolumeSerialNumber, (uint64_t{info.nFileIndexHigh} << 32) | info.nFileIndexLow},
+        WideToUtf8(path.Path));
+  ::CloseHandle(file);
+}
+
 int HostDosFileSystem::CloseFile(HostFile file) {
   if (!::CloseHandle(reinterpret_cast<HANDLE>(file))) return ECodeForWin32(GetLastError());
   return 0;

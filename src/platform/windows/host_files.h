@@ -28,6 +28,8 @@ class HostDosFileSystem : public HostFileSystemBase {
   // file on a disk (a device, a pipe), is 261 (access denied); no free handle
   // is 260.
   int OpenWithMode(std::string_view dos_path, uint8_t mode, int& handle) override;
+  // The file the path leads to, links followed.
+  void NoteDataFile(std::string_view dos_path) override;
 
  protected:
   // The text channel (host_text_channel.h): an existing file of the DOS

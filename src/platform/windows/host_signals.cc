@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <cmath>
+#include <cstring>
 #include <cwchar>
 
 #include "platform/second_signal.h"
@@ -25,6 +26,10 @@ int g_handler_users = 0;
 // that the program's thread may be changing.
 wchar_t g_delete_path[32768];
 std::atomic<bool> g_delete{false};
+char g_end_name[4096];
+std::atomic<bool> g_has_end{false};
+std::atomic<int> g_end{0};
+std::atomic<int> g_end_if_gone{0};
 std::atomic<bool> g_break{false};
 
 BOOL WINAPI OnControl(DWORD event) {
@@ -41,9 +46,13 @@ BOOL WINAPI OnControl(DWORD event) {
   if (HANDLE output = g_restore_output.load()) SetConsoleTextAttribute(output, g_attributes);
   // Only a temporary file still there is the unfinished output: after the
   // move the name is gone and the new file in place.
-  const bool removed = g_delete.load() && DeleteFileW(g_delete_path);
+  OutputEnd end = static_cast<OutputEnd>(g_end.load());
+  if (g_delete.load() && !DeleteFileW(g_delete_path) &&
+      (GetLastError() == ERROR_FILE_NOT_FOUND || GetLastError() == ERROR_PATH_NOT_FOUND))
+    end = static_cast<OutputEnd>(g_end_if_gone.load());
   char line[kSecondSignalLineBytes];
-  const size_t length = SecondSignalLine(kInterruptSignal, removed, line);
+  const size_t length =
+      SecondSignalLine(kInterruptSignal, end, g_has_end.load() ? g_end_name : nullptr, line);
   DWORD written = 0;
   WriteFile(GetStdHandle(STD_ERROR_HANDLE), line, static_cast<DWORD>(length), &written, nullptr);
   ExitProcess(128 + kInterruptSignal);
@@ -64,8 +73,16 @@ void SetSignalRestore(void* input, uint32_t input_mode, void* output, uint16_t a
   g_restore_output = static_cast<HANDLE>(output);
 }
 
-void SetSignalDelete(const wchar_t* path) {
+void SetSignalEnd(const wchar_t* path, OutputEnd end, OutputEnd if_gone, const char* name) {
+  // Each text is whole before its flag says it may be read.
   g_delete = false;
+  g_has_end = false;
+  g_end = static_cast<int>(end);
+  g_end_if_gone = static_cast<int>(if_gone);
+  if (name != nullptr && std::strlen(name) < sizeof g_end_name) {
+    std::strcpy(g_end_name, name);
+    g_has_end = true;
+  }
   if (path == nullptr || std::wcslen(path) >= sizeof g_delete_path / sizeof g_delete_path[0])
     return;
   std::wcscpy(g_delete_path, path);

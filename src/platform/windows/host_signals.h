@@ -7,6 +7,8 @@
 
 #include <cstdint>
 
+#include "platform/output_end.h"
+
 namespace vacant {
 
 // The signal number the run ends with for Ctrl-C and Ctrl-Break (SIGINT, so
@@ -23,9 +25,12 @@ bool InterruptWasBreak();
 // handles; nullptr means nothing to restore there.
 void SetSignalRestore(void* input, uint32_t input_mode, void* output, uint16_t attributes);
 void ClearSignalRestore();
-// A file a second event deletes before the process ends (nullptr: none); it
-// must be open with delete shared, or closed. The text is copied.
-void SetSignalDelete(const wchar_t* path);
+// What a second event does about the output before the process ends:
+// deletes the file at path (nullptr: none; it must be open with delete
+// shared, or closed), and ends its line with end's words on name
+// (output_end.h; nullptr: no words), or with if_gone's when the file was no
+// longer there. The texts are copied.
+void SetSignalEnd(const wchar_t* path, OutputEnd end, OutputEnd if_gone, const char* name);
 
 // Installs the handler, clearing any pending event; nested installs are
 // counted and the last RemoveSignalHandlers takes it away.

@@ -22,11 +22,16 @@ class HostTextChannel final : public TextChannel {
   // through (and fails). An existing file must be replaceable (not
   // read-only, not held open without delete shared) and keeps its hidden,
   // system and archive attributes.
+  // The folder it stands in is held open, sharing no delete, until the
+  // channel ends, so that it cannot be renamed or swapped meanwhile.
   TextTarget Locate(std::string_view dos_name) override;
-  bool Identify(const std::string& path, FileIdentity& identity) override;
-  // Opened so that it may be deleted while open (a second Ctrl-C).
-  int CreateExclusive(const std::string& path, const TextTarget& old) override;
+  bool Exists(std::string_view dos_name, std::string& on_disk) noexcept override;
+  bool Identify(const std::string& entry, FileIdentity& identity) override;
+  // Opened so that it may be deleted while open (a second Ctrl-C), and
+  // locked for as long as it is open, which tells other runs it is alive.
+  int CreateExclusive(const std::string& entry, const TextTarget& old) override;
   bool NameTaken(int error) const override;
+  // Only the very file found (by its handle's identity) is written.
   int OpenThrough(const TextTarget& target) override;
   int WriteSome(const char* bytes, size_t count, size_t& written) override;
   int SyncFile() override;
@@ -34,21 +39,34 @@ class HostTextChannel final : public TextChannel {
   void AbandonFile() noexcept override;
   // Written through: the move is on the disk when it returns.
   int RenameOver(const std::string& from, const std::string& to) override;
-  int SyncFolder(const std::string& folder) override;
-  void Delete(const std::string& path) noexcept override;
-  std::vector<std::string> ListFolder(const std::string& folder) override;
-  bool ProcessGone(uint64_t process) override;
-  void RemoveOnSignal(const std::string& path) noexcept override;
+  int SyncFolder() override;
+  void Delete(const std::string& entry) noexcept override;
+  void ReleaseFolder() noexcept override;
+  std::vector<std::string> ListFolder() override;
+  // A plain file, not a link, whose lock can be taken.
+  bool TemporaryDead(const std::string& entry) override;
+  void TellSignal(const std::string& temporary, OutputEnd end, OutputEnd if_gone,
+                  const std::string& name) noexcept override;
   uint64_t ProcessId() const override;
+  uint64_t RandomBits() override;
   RuntimeFailure Failure(int error, std::string_view action, const std::string& name) override;
   bool DiskFull(int error) const override;
   bool FolderRefused(int error) const override;
+  bool NameTooLong(int error) const override;
   int NoChannelError() const override;
   int RefusedError() const override;
 
  private:
+  // The entry's full path in the held folder.
+  std::wstring InFolder(const std::string& entry) const;
+  // What found (a link followed) is, into target.
+  void TargetIn(const std::wstring& found, TextTarget& target);
+
   const DosView& view_;
-  void* file_ = nullptr;  // the Win32 handle of the open file
+  void* file_ = nullptr;      // the Win32 handle of the open file
+  void* folder_ = nullptr;    // the Win32 handle of the held folder
+  std::wstring folder_path_;  // with its final separator
+  uint64_t counter_ = 0;
 };
 
 }  // namespace vacant

@@ -321,16 +321,63 @@ TEST_F(WindowsHostTest, OutputIsNeverADataFileAndStaleTemporariesGo) {
   }
   EXPECT_EQ(files_->CloseHandle(handle), 0);
   EXPECT_EQ(ReadFile(root_ / "ALLFILES.DAT"), "data");
+  // A data file the run found but never opened is no output either.
+  Write("FILEAREA.DAT", "areas");
+  ASSERT_TRUE(DeleteFileW((root_ / "VACANT.RPT").wstring().c_str()));
+  ASSERT_TRUE(CreateHardLinkW((root_ / "VACANT.RPT").wstring().c_str(),
+                              (root_ / "FILEAREA.DAT").wstring().c_str(), nullptr));
+  files_->NoteDataFile("FILEAREA.DAT");
+  try {
+    files_->CreateText("VACANT.RPT");
+    ADD_FAILURE() << "the data file was made the output";
+  } catch (const RuntimeFailure& failure) {
+    EXPECT_NE(failure.Detail.find("FILEAREA.DAT, which is never written; VACANT.RPT is as it was "
+                                  "before the run"),
+              std::string::npos)
+        << failure.Detail;
+  }
+  EXPECT_EQ(ReadFile(root_ / "FILEAREA.DAT"), "areas");
+  ASSERT_TRUE(DeleteFileW((root_ / "FILEAREA.DAT").wstring().c_str()));
 
-  // No process has an odd number on Windows.
-  Write(".VACANT.BAT.4294967295-0.tmp", "stale");
-  const std::string live = ".VACANT.BAT." + std::to_string(GetCurrentProcessId()) + "-7.tmp";
-  Write(live, "live");
+  // A temporary is removed when it is an hour old and no run holds its
+  // lock: a locked one (its run alive, here held by this test) and a recent
+  // one stay.
+  const std::string stale = ".VACANT.BAT.4294967295-0.tmp";
+  const std::string live = ".VACANT.BAT.1-00000000000000aa.tmp";
+  const std::string recent = ".VACANT.BAT.1-00000000000000bb.tmp";
+  for (const std::string& name : {stale, live, recent}) Write(name, "partial");
+  FILETIME now{};
+  GetSystemTimeAsFileTime(&now);
+  ULARGE_INTEGER ticks{};
+  ticks.LowPart = now.dwLowDateTime;
+  ticks.HighPart = now.dwHighDateTime;
+  ticks.QuadPart -= 2ull * 3600 * 10000000;  // two hours
+  const FILETIME old_time{ticks.LowPart, ticks.HighPart};
+  HANDLE held = INVALID_HANDLE_VALUE;
+  for (const std::string& name : {stale, live}) {
+    HANDLE file = CreateFileW((root_ / name).wstring().c_str(), GENERIC_READ | GENERIC_WRITE,
+                              FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                              OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(file, INVALID_HANDLE_VALUE);
+    ASSERT_TRUE(SetFileTime(file, nullptr, nullptr, &old_time));
+    if (name == live) {
+      OVERLAPPED at{};
+      ASSERT_TRUE(
+          LockFileEx(file, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0, &at));
+      held = file;
+    } else {
+      ::CloseHandle(file);
+    }
+  }
   files_->CreateText("VACANT.BAT");
   files_->WriteText("new\r\n");
   files_->CloseText();
-  EXPECT_EQ(Entries(root_),
-            (std::vector<std::string>{live, "ALLFILES.DAT", "VACANT.BAT", "VACANT.RPT"}));
+  ::CloseHandle(held);
+  std::vector<std::string> expected{live, recent, "ALLFILES.DAT", "VACANT.BAT", "VACANT.RPT"};
+  std::sort(expected.begin(), expected.end());
+  std::vector<std::string> left = Entries(root_);
+  std::sort(left.begin(), left.end());
+  EXPECT_EQ(left, expected);
 }
 
 TEST_F(WindowsHostTest, HostTermsNameTheFolderTriedAndTheSettingThatFindsIt) {
