@@ -16,7 +16,7 @@ int HostFileSystemBase::Adopt(OpenHandle& slot, HostFile file, int64_t size, boo
   // A small file's window is its own size and one byte more, so that
   // reading it whole also meets its end.
   const uint32_t room =
-      size < static_cast<int64_t>(kWindowBytes) ? static_cast<uint32_t>(size) + 1 : kWindowBytes;
+      size < static_cast<int64_t>(window_bytes_) ? static_cast<uint32_t>(size) + 1 : window_bytes_;
   if (windowed) slot.WindowRoom = room;
   const int handle = handles_.HandleOf(slot);
   slot.Held = &Held(handle);
@@ -130,7 +130,7 @@ int HostFileSystemBase::ReadOutside(OpenHandle& open, int64_t at, uint8_t* buffe
   // A scan that met the end of a large file needs its window no more: it is
   // given back, for the rest of the run (the sort, the output), and taken
   // again should reading go on.
-  if (got < count && open.WindowRoom == kWindowBytes && open.Window != nullptr) {
+  if (got < count && open.WindowRoom == window_bytes_ && open.Window != nullptr) {
     open.Window.reset();
     *open.Held = HeldBytes{0, 0, 0, open.Held->Pointer};
     open.WindowHoldsEnd = false;

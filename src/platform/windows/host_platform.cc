@@ -22,6 +22,18 @@ HANDLE StandardOr(void* given, DWORD which) {
 HostPlatform::HostPlatform(int argc, char** argv, HostOptions options)
     : HostBase(argc, argv, options.FarPoolBytes), options_(options) {
   files_.SetCommandWords(command_words_);
+  // The program's own file name, as cmd.exe found it for the name typed.
+  std::wstring module(MAX_PATH, L'\0');
+  DWORD length = 0;
+  while ((length = GetModuleFileNameW(nullptr, module.data(), static_cast<DWORD>(module.size()))) ==
+             module.size() &&
+         module.size() < 32768)
+    module.resize(module.size() * 2);
+  module.resize(length);
+  const size_t slash = module.find_last_of(L"\\/");
+  const std::wstring name = slash == std::wstring::npos ? module : module.substr(slash + 1);
+  SetCommandLine(WideToDos(
+      CommandTail(options.CommandLine != nullptr ? options.CommandLine : GetCommandLineW(), name)));
   options_.Input = StandardOr(options.Input, STD_INPUT_HANDLE);
   options_.Output = StandardOr(options.Output, STD_OUTPUT_HANDLE);
   options_.Error = StandardOr(options.Error, STD_ERROR_HANDLE);

@@ -22,13 +22,18 @@ struct HostOptions {
   void* Output = nullptr;
   void* Error = nullptr;
   int32_t FarPoolBytes = kFarPoolBytes;
+  // The command line as the system gave it; nullptr takes the process's own
+  // (GetCommandLineW).
+  const wchar_t* CommandLine = nullptr;
 };
 
 // The console is drawn live when standard output is a console whose window
 // holds at least 80x24 cells (on 24 rows without row 25), at the window's top
 // left; otherwise nothing is shown while the program runs and Finish writes
 // the final screen as 25 lines (UTF-8 bytes when the output is no console).
-// Every change reaches the console at the next text written, file operation
+// The options are found in the command tail (host_text.h's CommandTail), not
+// in the C run-time's argv, whose first word swallows "/AUTO" in
+// "VACANT/AUTO". Every change reaches the console at the next text written, file operation
 // or wait. Ctrl-C and Ctrl-Break make the next service call throw
 // RunInterrupted; a second one while the first is pending restores the
 // console and ends the process at once with 130. Only one HostPlatform may

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "platform/windows/host_errors.h"
+#include "platform/windows/host_text.h"
 #include "test_support.h"
 
 namespace vacant {
@@ -135,6 +136,43 @@ TEST_F(WindowsHostTest, BytesGoInAndOutAsTheyAre) {
   files_->WriteText(std::string("\x1A\xB0\n\r", 4));
   files_->CloseText();
   EXPECT_EQ(ReadFile(root_ / "vacant.rpt"), std::string("LINE\r\n\x1A\xB0\n\r", 10));
+}
+
+// Bytes of an open file as ReadAt gives them: "" when the read came back empty.
+std::string ReadBytes(HostDosFileSystem& files, int handle, int64_t position, uint32_t count) {
+  std::string buffer(count, '\0');
+  uint32_t got = 99;
+  EXPECT_EQ(files.ReadAt(handle, position, reinterpret_cast<uint8_t*>(buffer.data()), count, got),
+            0);
+  buffer.resize(got);
+  return buffer;
+}
+
+// The data files are read through windows, not a ReadFile per record: bytes
+// rewritten in place by another program are seen only when a read next
+// falls outside the window that holds them, and the end of the file at once.
+TEST_F(WindowsHostTest, DataFilesAreReadThroughTheirWindows) {
+  std::string bytes(HostDosFileSystem::kHostWindowBytes * 2 + 100, ' ');
+  for (size_t k = 0; k < bytes.size(); ++k) bytes[k] = static_cast<char>('a' + k % 23);
+  Write("ALLFILES.DAT", bytes);
+  int handle = 0;
+  ASSERT_EQ(files_->OpenRead("ALLFILES.DAT", handle), 0);
+  EXPECT_EQ(ReadBytes(*files_, handle, 0, 400), bytes.substr(0, 400));
+  std::string rewritten = bytes;
+  rewritten.replace(400, 400, std::string(400, 'R'));
+  Write("ALLFILES.DAT", rewritten);
+  EXPECT_EQ(ReadBytes(*files_, handle, 400, 400), bytes.substr(400, 400));
+  const uint32_t window = HostDosFileSystem::kHostWindowBytes;
+  for (const auto& [position, count] : {std::pair<int64_t, uint32_t>{window - 200, 400},
+                                        {window + 1, window + 50},
+                                        {2 * window - 10, 400},
+                                        {2 * window + 90, 400},
+                                        {400, 400}}) {
+    SCOPED_TRACE(::testing::Message() << position << " " << count);
+    EXPECT_EQ(ReadBytes(*files_, handle, position, count),
+              rewritten.substr(static_cast<size_t>(position), count));
+  }
+  EXPECT_EQ(files_->CloseHandle(handle), 0);
 }
 
 TEST_F(WindowsHostTest, PathsKeepTheirDriveAndNeverClimbAboveItsRoot) {
@@ -462,10 +500,12 @@ class PipePlatform {
     CreatePipe(&error_read_, &error_write_, &inherit, 1 << 16);
     char program[] = "vacant";
     char* argv[] = {program, const_cast<char*>(argument), nullptr};
-    host_.emplace(
-        argument ? 2 : 1, argv,
-        HostOptions{
-            .Input = GetStdHandle(STD_INPUT_HANDLE), .Output = write_, .Error = error_write_});
+    const std::wstring line = L"VACANT " + (argument ? Utf8ToWide(argument) : std::wstring());
+    host_.emplace(argument ? 2 : 1, argv,
+                  HostOptions{.Input = GetStdHandle(STD_INPUT_HANDLE),
+                              .Output = write_,
+                              .Error = error_write_,
+                              .CommandLine = line.c_str()});
   }
   ~PipePlatform() {
     host_.reset();
