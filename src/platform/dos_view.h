@@ -152,7 +152,8 @@ std::optional<std::string> DirectoryWords(const HostText& path);
 // Whether a drive's root, as a message, only says the drive's own root
 // ("C:\\" for C:), so that naming it would say nothing new.
 bool IsOwnRoot(char drive, const std::string& root_message);
-// Whether a host path, as a message, is the DOS path itself.
+// Whether a host path, as a message, is the DOS path itself (as DosToMessage
+// gives it).
 bool SameAsDos(const std::string& host_message, std::string_view dos_path);
 // A PATH entry as the host's shell reads it (cmd drops double quotes).
 std::string_view PathEntryAsRead(std::string_view entry, std::string& unquoted);
@@ -181,6 +182,9 @@ HostText FromDos(std::string_view bytes);
 std::string ToDos(const HostText& names);
 // Host text for a message on standard error (UTF-8).
 std::string ToMessage(const HostText& text);
+// A DOS path for the same message: on Windows its code page 437 bytes as
+// UTF-8, so that a line holds one encoding; on POSIX the bytes as they are.
+std::string DosToMessage(std::string_view dos_path);
 // Whether a PATH entry is already written in DOS form and stays as it is.
 bool IsDosEntry(std::string_view entry);
 

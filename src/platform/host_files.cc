@@ -152,7 +152,7 @@ std::string HostFileSystemBase::HostTermsNear(std::string_view dos_path,
   const std::string path(dos_path.substr(0, dos_path.find('\0')));
   const DosPath parsed = ParseDosPath(path);
   const char drive = parsed.Drive != 0 ? parsed.Drive : view_.Current().Drive;
-  std::string out = path;
+  std::string out = host_path::DosToMessage(path);
   const std::optional<HostText>& root = view_.Root(drive);
   const DosCurrent current = view_.Current();
   const bool relative = parsed.Drive == 0 && (path.empty() || path[0] != '\\');
@@ -176,7 +176,7 @@ std::string HostFileSystemBase::HostTermsNear(std::string_view dos_path,
     if (host.Error == 0) {
       const std::string kind = host_path::NotAFile(host.Path);
       if (!kind.empty()) return out + " (" + shown + " on the host is " + kind + ", not a file)";
-      return host_path::SameAsDos(shown, path) ? out : out + " (" + shown + " on the host)";
+      return host_path::SameAsDos(shown, out) ? out : out + " (" + shown + " on the host)";
     }
     out += ": " + HostErrorWords(host.Error);
     const std::string root_shown = host_path::ToMessage(*root);

@@ -88,6 +88,8 @@ std::string ToDos(const HostText& names) {
 
 std::string ToMessage(const HostText& text) { return WideToUtf8(text); }
 
+std::string DosToMessage(std::string_view dos_path) { return WideToUtf8(DosToWide(dos_path)); }
+
 bool IsDosEntry(std::string_view) { return false; }
 
 // The name as written: the system finds the entry whatever its case.

@@ -83,34 +83,36 @@ void HostPlatform::MoveBelowFrame() {
   below_frame_ = true;
 }
 
-void HostPlatform::WriteAll(void* handle, std::string_view bytes) const {
-  while (!bytes.empty()) {
+void HostPlatform::WriteConsoleText(void* handle, std::string_view utf8) const {
+  const std::wstring wide = Utf8ToWide(utf8);
+  DWORD mode = 0;
+  if (GetConsoleMode(static_cast<HANDLE>(handle), &mode)) {
+    for (size_t at = 0; at < wide.size();) {
+      DWORD written = 0;
+      const DWORD chunk = static_cast<DWORD>(std::min<size_t>(wide.size() - at, 1 << 14));
+      if (!WriteConsoleW(static_cast<HANDLE>(handle), wide.data() + at, chunk, &written, nullptr) ||
+          written == 0)
+        return;
+      at += written;
+    }
+    return;
+  }
+  UINT code_page = GetConsoleOutputCP();
+  if (code_page == 0) code_page = GetOEMCP();
+  const std::string bytes = WideToCodePage(wide, code_page);
+  std::string_view rest = bytes;
+  while (!rest.empty()) {
     DWORD written = 0;
-    const DWORD chunk = static_cast<DWORD>(std::min<size_t>(bytes.size(), 1 << 16));
+    const DWORD chunk = static_cast<DWORD>(std::min<size_t>(rest.size(), 1 << 16));
     // WriteFile, not the C runtime: no text mode may touch the bytes.
-    if (!WriteFile(static_cast<HANDLE>(handle), bytes.data(), chunk, &written, nullptr) ||
+    if (!WriteFile(static_cast<HANDLE>(handle), rest.data(), chunk, &written, nullptr) ||
         written == 0)
       return;  // the reader is gone; there is no one left to tell
-    bytes.remove_prefix(written);
+    rest.remove_prefix(written);
   }
 }
 
-void HostPlatform::DumpScreen() {
-  const std::string dump = screen_.RenderUtf8();
-  DWORD mode = 0;
-  if (!GetConsoleMode(options_.Output, &mode)) {
-    WriteAll(options_.Output, dump);
-    return;
-  }
-  // A console too small for the screen: bytes would be read in its code
-  // page, so the characters go as UTF-16.
-  const int length =
-      MultiByteToWideChar(CP_UTF8, 0, dump.data(), static_cast<int>(dump.size()), nullptr, 0);
-  std::wstring wide(static_cast<size_t>(length), L'\0');
-  MultiByteToWideChar(CP_UTF8, 0, dump.data(), static_cast<int>(dump.size()), wide.data(), length);
-  DWORD written = 0;
-  WriteConsoleW(options_.Output, wide.data(), static_cast<DWORD>(wide.size()), &written, nullptr);
-}
+void HostPlatform::DumpScreen() { WriteConsoleText(options_.Output, screen_.RenderUtf8()); }
 
 std::optional<std::string> HostPlatform::LookUpEnvironment(std::string_view name) {
   const std::optional<std::wstring> value = EnvironmentWide(name);

@@ -30,7 +30,7 @@ struct HostOptions {
 // The console is drawn live when standard output is a console whose window
 // holds at least 80x24 cells (on 24 rows without row 25), at the window's top
 // left; otherwise nothing is shown while the program runs and Finish writes
-// the final screen as 25 lines (UTF-8 bytes when the output is no console).
+// the final screen as 25 lines (on a file or pipe in the console's code page).
 // The options are found in the command tail (host_text.h's CommandTail), not
 // in the C run-time's argv, whose first word swallows "/AUTO" in
 // "VACANT/AUTO". Every change reaches the console at the next text written, file operation
@@ -60,7 +60,7 @@ class HostPlatform : public HostBase {
   void MoveBelowFrame() override;
   // The whole window, as a terminal's erase does, also beyond column 80.
   void EraseLive() override;
-  // UTF-8 bytes on a file or pipe, characters on a console.
+  // Written as WriteConsoleText writes.
   void DumpScreen() override;
   // Only a console has keys: on a file or NUL the input handle is always
   // signalled, so nothing counts there.
@@ -76,10 +76,14 @@ class HostPlatform : public HostBase {
   // The value as code page 437 bytes.
   std::optional<std::string> LookUpEnvironment(std::string_view name) override;
   DosFileSystem& HostFiles() override { return files_; }
-  void WriteToOutput(std::string_view bytes) override { WriteAll(options_.Output, bytes); }
-  void WriteToError(std::string_view bytes) override { WriteAll(options_.Error, bytes); }
+  // UTF-8 text as Windows console tools write it (WriteConsoleText).
+  void WriteToOutput(std::string_view bytes) override { WriteConsoleText(options_.Output, bytes); }
+  void WriteToError(std::string_view bytes) override { WriteConsoleText(options_.Error, bytes); }
 
-  void WriteAll(void* handle, std::string_view bytes) const;
+  // To a console as characters (WriteConsoleW); to a file or pipe in the
+  // console's output code page (the OEM code page without a console) with
+  // CR LF line ends, as "type" and the other console tools read it.
+  void WriteConsoleText(void* handle, std::string_view utf8) const;
 
   HostOptions options_;
   // Rows of the screen drawn live: 25, or 24 in a window of 24 rows.

@@ -118,6 +118,23 @@ std::wstring Trimmed(std::wstring_view text) {
 
 }  // namespace
 
+std::string WideToCodePage(std::wstring_view text, unsigned code_page) {
+  std::wstring lines;
+  lines.reserve(text.size() + text.size() / 40);
+  for (size_t k = 0; k < text.size(); ++k) {
+    if (text[k] == L'\n' && (k == 0 || text[k - 1] != L'\r')) lines += L'\r';
+    lines += text[k];
+  }
+  if (lines.empty()) return std::string();
+  const int length = WideCharToMultiByte(code_page, 0, lines.data(), static_cast<int>(lines.size()),
+                                         nullptr, 0, nullptr, nullptr);
+  std::string out(static_cast<size_t>(length > 0 ? length : 0), '\0');
+  if (length > 0)
+    WideCharToMultiByte(code_page, 0, lines.data(), static_cast<int>(lines.size()), out.data(),
+                        length, nullptr, nullptr);
+  return out;
+}
+
 std::wstring CommandTail(std::wstring_view command_line, std::wstring_view program_name) {
   size_t at = 0;
   while (at < command_line.size() && (command_line[at] == L' ' || command_line[at] == L'\t')) ++at;

@@ -28,6 +28,10 @@ std::wstring Utf8ToWide(std::string_view text);
 // stay, as DOS leaves them.
 std::wstring CommandTail(std::wstring_view command_line, std::wstring_view program_name);
 
+// Text in a Windows code page with CR LF line ends (a LF alone becomes
+// CR LF); a character the code page lacks becomes '?'.
+std::string WideToCodePage(std::wstring_view text, unsigned code_page);
+
 // An environment variable's value as the system holds it; nothing when unset.
 std::optional<std::wstring> EnvironmentWide(std::string_view name);
 

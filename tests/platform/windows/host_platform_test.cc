@@ -534,7 +534,13 @@ class PipePlatform {
   std::optional<HostPlatform> host_;
 };
 
-TEST(WindowsPlatform, ScreenOnAPipeComesAtTheEndAsUtf8WithoutCarriageReturns) {
+// The code page a console tool writes a file or pipe in.
+UINT OutputCodePage() { return GetConsoleOutputCP() != 0 ? GetConsoleOutputCP() : GetOEMCP(); }
+
+// Redirected, the screen and the error line are what "type" shows: the
+// console's code page with CR LF, the screen's code page 437 glyphs and a
+// folder's name in one encoding.
+TEST(WindowsPlatform, ScreenAndErrorLineOnAPipeAreInTheConsolesCodePageWithCrLf) {
   PipePlatform pipe("/path");
   HostPlatform& host = pipe.Host();
   EXPECT_FALSE(host.DrawsLive());
@@ -545,12 +551,22 @@ TEST(WindowsPlatform, ScreenOnAPipeComesAtTheEndAsUtf8WithoutCarriageReturns) {
   host.MoveCursor(3, 5);
   host.WriteText("\xC9\xCD\xBB caf\x82");
   const std::string expected = host.Display().RenderUtf8();
+  host.Finish();
+  HostDosFileSystem files;
+  // A DOS path with a code page 437 byte, named in a message beside the
+  // system's names.
+  host.WriteErrorLine("vacant: " + files.HostTerms("Q:\\D\x8E\\FILE.DAT"));
   const auto [output, error] = pipe.Finish();
-  EXPECT_EQ(output, expected);
-  EXPECT_NE(output.find("\u2554\u2550\u2557 caf\u00e9"), std::string::npos);
-  EXPECT_EQ(output.find('\r'), std::string::npos);
+  EXPECT_EQ(output, WideToCodePage(Utf8ToWide(expected), OutputCodePage()));
   EXPECT_EQ(std::count(output.begin(), output.end(), '\n'), 25);
-  EXPECT_EQ(error, "");
+  EXPECT_EQ(std::count(output.begin(), output.end(), '\r'), 25);
+  const std::string start = WideToCodePage(L"vacant: Q:\\D\u00c4\\FILE.DAT", OutputCodePage());
+  EXPECT_EQ(error.substr(0, start.size()), start);
+  EXPECT_EQ(error.substr(error.size() - 2), "\r\n");
+  if (OutputCodePage() == 437) {
+    EXPECT_NE(output.find("\xC9\xCD\xBB caf\x82"), std::string::npos);
+    EXPECT_EQ(error.rfind("vacant: Q:\\D\x8E\\FILE.DAT", 0), 0u) << error;
+  }
 }
 
 TEST(WindowsPlatform, NoColorChoosesTheMonochromeScheme) {
@@ -577,7 +593,7 @@ TEST(WindowsPlatform, InformationTakesThePlaceOfTheScreenAndTheErrorLineFollowsI
     PipePlatform pipe("--help");
     pipe.Host().WriteInformation("Usage: vacant\n");
     const auto [output, error] = pipe.Finish();
-    EXPECT_EQ(output, "Usage: vacant\n");
+    EXPECT_EQ(output, "Usage: vacant\r\n");
     EXPECT_EQ(error, "");
   }
   PipePlatform pipe;
@@ -586,14 +602,15 @@ TEST(WindowsPlatform, InformationTakesThePlaceOfTheScreenAndTheErrorLineFollowsI
   pipe.Host().WriteErrorLine("vacant: what went wrong");
   const auto [output, error] = pipe.Finish();
   EXPECT_EQ(SplitLines(output).size(), 25u);
-  EXPECT_EQ(error, "vacant: what went wrong\n");
+  EXPECT_EQ(output.substr(output.size() - 2), "\r\n");
+  EXPECT_EQ(error, "vacant: what went wrong\r\n");
 }
 
 TEST(WindowsPlatform, UntrappedFailureIsOneLineOnStandardError) {
   PipePlatform pipe;
   pipe.Host().ReportUntrappedFailure(RuntimeFailure{7, "Unable to use Setmem"});
   const auto [output, error] = pipe.Finish();
-  EXPECT_EQ(error, "vacant: Unable to use Setmem (failure 7)\n");
+  EXPECT_EQ(error, "vacant: Unable to use Setmem (failure 7)\r\n");
 }
 
 }  // namespace
