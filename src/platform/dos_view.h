@@ -110,6 +110,9 @@ class DosView {
   // already starts with a drive letter and colon stays as written. The DOS
   // form (in any case) leads to that entry's folder from then on.
   std::string PathEntryToDos(std::string_view entry);
+  // The entries PathEntryToDos gave "" for, as written, and why ("; the
+  // PATH entry \\srv\bbs is on no drive (...)"); "" when none.
+  std::string PassedOverEntries() const;
 
   // The nearest folder, from the current directory upwards and then from
   // also_from upwards, under which an absolute DOS path's components all
@@ -129,6 +132,9 @@ class DosView {
   HostPath Walk(std::string_view dos_path, bool stop_before_last, std::string& last) const;
 
   std::array<std::optional<HostText>, 26> roots_;
+  // PATH entries passed over, as written: those on no drive, and those the
+  // host could not form a path of (each with its error's words).
+  std::vector<std::string> off_drives_, unsearched_;
   std::array<HostError, 26> root_errors_{};
   BoundFolders<HostText> bound_;
 };

@@ -82,6 +82,9 @@ class HostFileSystemBase : public DosFileSystem {
   std::string PathEntryToDos(std::string_view entry) override {
     return view_.PathEntryToDos(entry);
   }
+  // As long as the system's longest path.
+  size_t DirectoryRoom() const override { return 32768; }
+  std::string PassedOverEntries() const override { return view_.PassedOverEntries(); }
 
   // The host path a DOS path leads to, or why it leads nowhere: the host's
   // words for the error and the path tried, an unmapped drive's variable,

@@ -437,6 +437,51 @@ TEST(WindowsEndToEnd, CmdGivesInscribeEveryKeptEntryIntact) {
                                                               << ran.Stdout << ran.Stderr;
 }
 
+// MAKEWILD.DAT and FILEAREA.DAT through a PATH entry far over DOS's 66
+// characters, as OneDrive folders give: found by both builds alike; on
+// Windows also through the "\\?\" form. An entry on no drive is named.
+TEST(WindowsEndToEnd, LongAndPrefixedPathEntriesAreSearched) {
+  REQUIRE_WINDOWS_BUILD();
+  TempDir dir("vacant-win");
+  ASSERT_FALSE(dir.Path().empty());
+  const std::string drive = MakeBoard(dir.Path());
+  ASSERT_FALSE(drive.empty());
+  const std::string deep =
+      drive + "/Users/The Sysop/OneDrive - Home/Documents/DOSBox/boards kept here/config";
+  std::filesystem::create_directories(deep);
+  std::filesystem::create_directories(dir.Path() + "/elsewhere");
+  for (const char* file : {"MAKEWILD.DAT", "filearea.dat"})
+    std::filesystem::copy_file(drive + "/wc30/" + file, deep + "/" + file);
+  ASSERT_GT(deep.size() - drive.size(), 66u);
+  Environment environment;
+  environment.Drive('C', drive);
+  environment.Path(deep);
+  const auto runs = RunBoth(dir.Path() + "/elsewhere", {"/PATH"}, "VACANT.RPT", environment);
+  EXPECT_EQ(runs.second.Result.Status, 0) << runs.second.Result.Stderr;
+  ExpectSame(runs, "a long PATH entry");
+
+  std::vector<std::string> windows = WineEnvironment();
+  windows.push_back("VACANT_DRIVE_C=" + WinePath(drive));
+  windows.push_back("WINEPATH=\\\\?\\" + WinePath(deep));
+  const Outcome prefixed = RunProgram({kWine, WindowsProgram("vacant"), "/PATH"},
+                                      dir.Path() + "/elsewhere", kRunLimit, windows);
+  EXPECT_EQ(prefixed.Status, 0) << prefixed.Stderr;
+  EXPECT_EQ(ReadFile(dir.Path() + "/elsewhere/VACANT.RPT"), runs.first.Output);
+
+  windows.back() = "WINEPATH=\\\\srv\\bbs";
+  const Outcome unc =
+      RunProgram({kWine, WindowsProgram("vacant")}, dir.Path() + "/elsewhere", kRunLimit, windows);
+  EXPECT_EQ(unc.Status, 2);
+  // Wine's own entries (C:\windows...) are on no drive either, C: being
+  // the board's.
+  EXPECT_NE(unc.Stderr.find("; the PATH entries \\\\srv\\bbs, C:\\windows"), std::string::npos)
+      << unc.Stderr;
+  const std::string end =
+      " are on no drive (no VACANT_DRIVE_<letter> names a folder that holds them)\r\n";
+  EXPECT_EQ(unc.Stderr.substr(unc.Stderr.size() - std::min(end.size(), unc.Stderr.size())), end)
+      << unc.Stderr;
+}
+
 // A PATH entry .../wc is read from that folder, not from a sibling .../WC,
 // though Wine (as Windows) matches names without regard to case.
 TEST(WindowsEndToEnd, PathEntryIsReadFromItsOwnFolderNotACaseSibling) {

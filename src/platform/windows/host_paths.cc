@@ -39,6 +39,13 @@ std::optional<HostText> FullPath(const HostText& path, HostError* error) {
     return std::nullopt;
   }
   out.resize(got);
+  // "\\?\D:\..." and "\\?\UNC\srv\..." name the folders that
+  // "D:\..." and "\\srv\..." do, without the length limit.
+  if (out.rfind(L"\\\\?\\UNC\\", 0) == 0) {
+    out.erase(2, 6);
+  } else if (out.rfind(L"\\\\?\\", 0) == 0 && out.size() >= 6 && out[5] == L':') {
+    out.erase(0, 4);
+  }
   while (out.size() > 3 && IsSeparator(out.back())) out.pop_back();
   return out;
 }

@@ -449,8 +449,18 @@ TEST_F(WindowsHostTest, PathEntriesComeInDosFormOnTheDriveThatHoldsThem) {
       {"\"" + (root_ / "WC").string() + "\"", "D:\\WC"},
       {"\"\"", ""},
       {"", ""},
+      // The system's own form for long paths names the same folder.
+      {"\\\\?\\" + (root_ / "WC").string(), "D:\\WC"},
+      // An entry far over DOS's 66 characters is still an entry.
+      {(root_ / std::string(80, 'L')).string(), "D:\\" + std::string(80, 'L')},
+      {"\\\\srv\\bbs", ""},  // on no drive
   };
   for (const auto& [entry, dos] : cases) EXPECT_EQ(files_->PathEntryToDos(entry), dos) << entry;
+  const std::string passed_over = files_->PassedOverEntries();
+  EXPECT_EQ(passed_over, "; the PATH entries " + std::string(1, absent) +
+                             ":\\WC and \\\\srv\\bbs are on no drive (no VACANT_DRIVE_<letter> "
+                             "names a folder that holds them)");
+  EXPECT_EQ(files_->DirectoryRoom(), 32768u);
   // The DOS form leads to that entry's folder.
   int handle = 0;
   ASSERT_EQ(files_->OpenRead("D:\\WC\\MAKEWILD.DAT", handle), 0);
