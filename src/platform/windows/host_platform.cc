@@ -83,35 +83,6 @@ void HostPlatform::MoveBelowFrame() {
   below_frame_ = true;
 }
 
-void HostPlatform::WriteConsoleText(void* handle, std::string_view utf8) const {
-  const std::wstring wide = Utf8ToWide(utf8);
-  DWORD mode = 0;
-  if (GetConsoleMode(static_cast<HANDLE>(handle), &mode)) {
-    for (size_t at = 0; at < wide.size();) {
-      DWORD written = 0;
-      const DWORD chunk = static_cast<DWORD>(std::min<size_t>(wide.size() - at, 1 << 14));
-      if (!WriteConsoleW(static_cast<HANDLE>(handle), wide.data() + at, chunk, &written, nullptr) ||
-          written == 0)
-        return;
-      at += written;
-    }
-    return;
-  }
-  UINT code_page = GetConsoleOutputCP();
-  if (code_page == 0) code_page = GetOEMCP();
-  const std::string bytes = WideToCodePage(wide, code_page);
-  std::string_view rest = bytes;
-  while (!rest.empty()) {
-    DWORD written = 0;
-    const DWORD chunk = static_cast<DWORD>(std::min<size_t>(rest.size(), 1 << 16));
-    // WriteFile, not the C runtime: no text mode may touch the bytes.
-    if (!WriteFile(static_cast<HANDLE>(handle), rest.data(), chunk, &written, nullptr) ||
-        written == 0)
-      return;  // the reader is gone; there is no one left to tell
-    rest.remove_prefix(written);
-  }
-}
-
 void HostPlatform::DumpScreen() { WriteConsoleText(options_.Output, screen_.RenderUtf8()); }
 
 std::optional<std::string> HostPlatform::LookUpEnvironment(std::string_view name) {

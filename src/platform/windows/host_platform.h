@@ -13,6 +13,7 @@
 #include "platform/host_base.h"
 #include "platform/windows/host_files.h"
 #include "platform/windows/host_signals.h"
+#include "platform/windows/host_text.h"
 
 namespace vacant {
 
@@ -76,14 +77,9 @@ class HostPlatform : public HostBase {
   // The value as code page 437 bytes.
   std::optional<std::string> LookUpEnvironment(std::string_view name) override;
   DosFileSystem& HostFiles() override { return files_; }
-  // UTF-8 text as Windows console tools write it (WriteConsoleText).
+  // UTF-8 text as Windows console tools write it (host_text.h).
   void WriteToOutput(std::string_view bytes) override { WriteConsoleText(options_.Output, bytes); }
   void WriteToError(std::string_view bytes) override { WriteConsoleText(options_.Error, bytes); }
-
-  // To a console as characters (WriteConsoleW); to a file or pipe in the
-  // console's output code page (the OEM code page without a console) with
-  // CR LF line ends, as "type" and the other console tools read it.
-  void WriteConsoleText(void* handle, std::string_view utf8) const;
 
   HostOptions options_;
   // Rows of the screen drawn live: 25, or 24 in a window of 24 rows.

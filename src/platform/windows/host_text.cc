@@ -135,6 +135,35 @@ std::string WideToCodePage(std::wstring_view text, unsigned code_page) {
   return out;
 }
 
+void WriteConsoleText(void* handle, std::string_view utf8) {
+  const std::wstring wide = Utf8ToWide(utf8);
+  DWORD mode = 0;
+  if (GetConsoleMode(static_cast<HANDLE>(handle), &mode)) {
+    for (size_t at = 0; at < wide.size();) {
+      DWORD written = 0;
+      const DWORD chunk = static_cast<DWORD>(std::min<size_t>(wide.size() - at, 1 << 14));
+      if (!WriteConsoleW(static_cast<HANDLE>(handle), wide.data() + at, chunk, &written, nullptr) ||
+          written == 0)
+        return;
+      at += written;
+    }
+    return;
+  }
+  UINT code_page = GetConsoleOutputCP();
+  if (code_page == 0) code_page = GetOEMCP();
+  const std::string bytes = WideToCodePage(wide, code_page);
+  std::string_view rest = bytes;
+  while (!rest.empty()) {
+    DWORD written = 0;
+    const DWORD chunk = static_cast<DWORD>(std::min<size_t>(rest.size(), 1 << 16));
+    // WriteFile, not the C runtime: no text mode may touch the bytes.
+    if (!WriteFile(static_cast<HANDLE>(handle), rest.data(), chunk, &written, nullptr) ||
+        written == 0)
+      return;  // the reader is gone; there is no one left to tell
+    rest.remove_prefix(written);
+  }
+}
+
 std::wstring CommandTail(std::wstring_view command_line, std::wstring_view program_name) {
   size_t at = 0;
   while (at < command_line.size() && (command_line[at] == L' ' || command_line[at] == L'\t')) ++at;

@@ -32,6 +32,12 @@ std::wstring CommandTail(std::wstring_view command_line, std::wstring_view progr
 // CR LF); a character the code page lacks becomes '?'.
 std::string WideToCodePage(std::wstring_view text, unsigned code_page);
 
+// UTF-8 text as Windows console tools write it: to a console as characters
+// (WriteConsoleW); to a file or pipe in the console's output code page (the
+// OEM code page without a console), with CR LF line ends, as "type" and the
+// other tools read it. A failure has no one left to tell.
+void WriteConsoleText(void* handle, std::string_view utf8);
+
 // An environment variable's value as the system holds it; nothing when unset.
 std::optional<std::wstring> EnvironmentWide(std::string_view name);
 
