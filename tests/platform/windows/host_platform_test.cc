@@ -297,6 +297,10 @@ TEST_F(WindowsHostTest, TextFileFailuresHaveTheirNumbers) {
       ADD_FAILURE() << name << " was created";
     } catch (const RuntimeFailure& failure) {
       EXPECT_EQ(failure.Number, number) << name << ": " << failure.Detail;
+      // Held open by another program: what to do, not the system's words.
+      if (std::string(name) == "VACANT.BAT") {
+        EXPECT_EQ(failure.Detail, "another program has VACANT.BAT open; close it and run again");
+      }
     }
   }
   CloseHandle(holder);
@@ -403,7 +407,7 @@ TEST_F(WindowsHostTest, HostTermsNameTheFolderTriedAndTheSettingThatFindsIt) {
       EXPECT_NE(text.find(c.part), std::string::npos) << text;
     }
   }
-  EXPECT_NE(files.ResultText(258).find("file not found ("), std::string::npos);
+  EXPECT_EQ(files.ResultText(258).rfind("file not found", 0), 0u);
   // The host path is named once: a path on the system's own drive is itself.
   const std::string own = fs::current_path().string();
   EXPECT_EQ(files.HostTerms(own), own);
@@ -412,7 +416,11 @@ TEST_F(WindowsHostTest, HostTermsNameTheFolderTriedAndTheSettingThatFindsIt) {
   EXPECT_NE(files.ResultTextAt(261, "D:\\WC\\MAKEWILD.DAT").find("access denied"),
             std::string::npos);
   EXPECT_NE(files.ResultText(2).find("drive not ready ("), std::string::npos);
-  EXPECT_NE(files.ResultText(256 + 32).find("sharing violation ("), std::string::npos);
+  // The system's words only where they say more: never "sharing violation
+  // (Sharing violation)".
+  const std::string sharing = files.ResultText(256 + 32);
+  EXPECT_EQ(sharing.rfind("sharing violation", 0), 0u) << sharing;
+  EXPECT_EQ(sharing.find("(Sharing violation)"), std::string::npos) << sharing;
   EXPECT_EQ(files.ResultText(287), "general failure");
   EXPECT_EQ(files.ResultText(256 + 19), "DOS error 19 (" + Win32Text(ERROR_WRITE_PROTECT) + ")");
   EXPECT_EQ(files.ResultText(5), "DOS result 5");
