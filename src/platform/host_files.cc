@@ -162,10 +162,11 @@ std::string HostFileSystemBase::HostTermsNear(std::string_view dos_path,
            "; change to the board's folder again";
   if (!root) {
     const HostError root_error = view_.RootError(drive);
-    const std::string state =
-        root_error != 0 ? "names a folder the host cannot reach: " + HostErrorWords(root_error)
-        : host_path::DriveSetting(drive) ? std::string("is empty")
-                                         : std::string(host_path::UnsetDriveState());
+    const std::string state = root_error != 0 ? "names a folder " + std::string(kTheSystem) +
+                                                    " cannot reach: " + HostErrorWords(root_error)
+                              : host_path::DriveSetting(drive)
+                                  ? std::string("is empty")
+                                  : std::string(host_path::UnsetDriveState());
     out += UnmappedDriveText(drive, state);
   } else {
     HostPath host = view_.Resolve(path);
@@ -175,8 +176,9 @@ std::string HostFileSystemBase::HostTermsNear(std::string_view dos_path,
     // path does not; no parentheses stand inside others.
     if (host.Error == 0) {
       const std::string kind = host_path::NotAFile(host.Path);
-      if (!kind.empty()) return out + " (" + shown + " on the host is " + kind + ", not a file)";
-      return host_path::SameAsDos(shown, out) ? out : out + " (" + shown + " on the host)";
+      const std::string on = " on " + std::string(kTheSystem);
+      if (!kind.empty()) return out + " (" + shown + on + " is " + kind + ", not a file)";
+      return host_path::SameAsDos(shown, out) ? out : out + " (" + shown + on + ")";
     }
     out += ": " + HostErrorWords(host.Error);
     const std::string root_shown = host_path::ToMessage(*root);

@@ -380,7 +380,7 @@ TEST(WindowsEndToEnd, BoardFoundThroughPathAndFailuresEndTheSame) {
     environment.Drive('C', drive);
     const auto runs = RunBoth(board, {}, "VACANT.RPT", environment);
     EXPECT_EQ(runs.second.Result.Status, 3);
-    const std::string tail = " on the host) is no file database: its header is cut short\n";
+    const std::string tail = " on Windows) is no file database: its header is cut short\n";
     const std::string& line = runs.second.Result.Stderr;
     EXPECT_TRUE(line.size() > tail.size() &&
                 line.compare(line.size() - tail.size(), tail.size(), tail) == 0)

@@ -133,6 +133,9 @@ for made in wc30/VACANT.RPT wc30/VACANT.BAT DOSBox/C/wc30/VACANT.BAT SAMPLE/wc30
 done
 grep -q 'INSCRIBE C:\\WC30\\' "$drive_c/DOSBox/C/wc30/VACANT.BAT" ||
   fail "the DOSBox board's VACANT.BAT names no C:\\WC30 file"
+# Gone again: the end-to-end tests take a C:\WC30 on Wine's own C: for none.
+rm -rf "$drive_c/VACANT" "$drive_c/wc30" "$drive_c/DOSBox" "$drive_c/SAMPLE" \
+  "$drive_c/readme-commands.bat"
 
 # A case that failed is run once more, said loudly: a fault of the program
 # fails again, a hiccup of Wine's (a process it could not start on a loaded

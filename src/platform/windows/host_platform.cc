@@ -17,6 +17,16 @@ HANDLE StandardOr(void* given, DWORD which) {
   return given != nullptr ? static_cast<HANDLE>(given) : GetStdHandle(which);
 }
 
+// Whether the console closes when this program ends: no other process
+// (cmd, a batch file's cmd) shares it. Under Wine a console of one process
+// is the Unix terminal the program was started from, which stays open.
+bool ConsoleClosesWithUs() {
+  DWORD processes[2] = {};
+  if (GetConsoleProcessList(processes, 2) != 1) return false;
+  const HMODULE ntdll = GetModuleHandleW(L"ntdll.dll");
+  return ntdll == nullptr || GetProcAddress(ntdll, "wine_get_version") == nullptr;
+}
+
 }  // namespace
 
 HostPlatform::HostPlatform(int argc, char** argv, HostOptions options)
@@ -61,9 +71,30 @@ HostPlatform::HostPlatform(int argc, char** argv, HostOptions options)
     // Key events only, no line editing or echo; Ctrl-C stays a control event.
     keyboard_ = SetConsoleMode(options_.Input, ENABLE_PROCESSED_INPUT) != 0;
   }
+  own_console_ = live_ && keyboard_ && ConsoleClosesWithUs();
   SetSignalRestore(keyboard_ ? options_.Input : nullptr, saved_input_mode_,
                    live_ ? options_.Output : nullptr, saved_attributes_);
   InstallSignalHandlers();
+}
+
+HostPlatform::~HostPlatform() {
+  Finish();
+  if (!own_console_) return;
+  WriteConsoleText(options_.Output, "Press any key to close this window.");
+  // Keys struck during the run were the run's.
+  FlushConsoleInputBuffer(options_.Input);
+  SetConsoleMode(options_.Input, ENABLE_PROCESSED_INPUT);
+  while (true) {
+    INPUT_RECORD record{};
+    DWORD got = 0;
+    if (!ReadConsoleInputW(options_.Input, &record, 1, &got) || got == 0) break;
+    if (record.EventType != KEY_EVENT || !record.Event.KeyEvent.bKeyDown) continue;
+    // Alt-Tab away, or Shift alone, is no answer.
+    const WORD key = record.Event.KeyEvent.wVirtualKeyCode;
+    if (key != VK_SHIFT && key != VK_CONTROL && key != VK_MENU && key != VK_LWIN && key != VK_RWIN)
+      break;
+  }
+  SetConsoleMode(options_.Input, saved_input_mode_);
 }
 
 void HostPlatform::ReleaseConsole() {

@@ -42,7 +42,9 @@ struct HostOptions {
 class HostPlatform : public HostBase {
  public:
   HostPlatform(int argc, char** argv, HostOptions options = {});
-  ~HostPlatform() override { Finish(); }
+  // Started from Explorer, the console is the program's own and closes
+  // with it: then, below what was written, it says so and waits for a key.
+  ~HostPlatform() override;
 
   // The key that interrupted the run: "Ctrl-C" or "Ctrl-Break".
   std::string InterruptName(int signal_number) override {
@@ -86,6 +88,8 @@ class HostPlatform : public HostBase {
   int live_rows_ = Screen::kRows;
   uint32_t saved_input_mode_ = 0;
   uint16_t saved_attributes_ = 7;
+  // The console is this program's alone (Explorer made it for the run).
+  bool own_console_ = false;
   // The console cell of row 1, column 1.
   int16_t origin_left_ = 0;
   int16_t origin_top_ = 0;

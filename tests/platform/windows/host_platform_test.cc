@@ -388,9 +388,9 @@ TEST_F(WindowsHostTest, HostTermsNameTheFolderTriedAndTheSettingThatFindsIt) {
     std::string part;  // found in the text
   };
   const Case cases[] = {
-      {"D:\\WC\\MAKEWILD.DAT", "(" + root + "\\WC\\MAKEWILD.DAT on the host)"},
+      {"D:\\WC\\MAKEWILD.DAT", "(" + root + "\\WC\\MAKEWILD.DAT on Windows)"},
       {"E:\\WC\\MAKEWILD.DAT",
-       "drive E: is not mapped to a host folder (VACANT_DRIVE_E is empty); "
+       "drive E: is not mapped to a folder (VACANT_DRIVE_E is empty); "
        "set \"VACANT_DRIVE_E=" +
            root + "\""},
       // cmd's own quoting: pasted as it stands, a folder with blanks works.
