@@ -76,6 +76,10 @@ for exe in VACANT.EXE VACANT-MKBOARD.EXE; do
   want="$(awk -F. '{printf "%d.%d.%d.%d", $1, $2, $3, $4}' <<< "$version")"
   [ "$numbers" = "$want" ] || fail "$exe: file version $numbers, not $want"
   [ "$major2.$minor2.$patch2.$tweak2" = "$want" ] || fail "$exe: product version $major2.$minor2.$patch2.$tweak2"
+  # The icon, at the sizes Explorer shows.
+  wrestool -x --type=14 "$file" > "$work/icon.ico" 2> /dev/null || fail "$exe has no icon"
+  sizes="$(icotool -l "$work/icon.ico" | sed -n 's/.*--width=\([0-9]*\).*/\1/p' | sort -n | tr '\n' ' ')"
+  [ "$sizes" = "16 24 32 48 256 " ] || fail "$exe: icon sizes $sizes"
   manifest="$(wrestool -x -R --type=24 --name=1 "$file" | tr -d '\r')"
   grep -q '<requestedExecutionLevel level="asInvoker" uiAccess="false"/>' <<< "$manifest" ||
     fail "$exe: the manifest does not ask to run as the invoker"
