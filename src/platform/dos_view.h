@@ -44,6 +44,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -55,10 +56,13 @@
 namespace vacant {
 
 // The host's own text of a path, as its system calls take it.
+// The longest path the system takes, which a PATH entry's DOS form may be.
 #ifdef _WIN32
 using HostText = std::wstring;
+inline constexpr size_t kLongestHostPath = 32768;
 #else
 using HostText = std::string;
+inline constexpr size_t kLongestHostPath = 4096;  // Linux's PATH_MAX
 #endif
 
 // Where a DOS path leads on the host.

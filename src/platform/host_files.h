@@ -83,7 +83,7 @@ class HostFileSystemBase : public DosFileSystem {
     return view_.PathEntryToDos(entry);
   }
   // As long as the system's longest path.
-  size_t DirectoryRoom() const override { return 32768; }
+  size_t DirectoryRoom() const override { return kLongestHostPath; }
   std::string PassedOverEntries() const override { return view_.PassedOverEntries(); }
 
   // The host path a DOS path leads to, or why it leads nowhere: the host's

@@ -468,7 +468,7 @@ TEST_F(WindowsHostTest, PathEntriesComeInDosFormOnTheDriveThatHoldsThem) {
   EXPECT_EQ(passed_over, "; the PATH entries " + std::string(1, absent) +
                              ":\\WC and \\\\srv\\bbs are on no drive (no VACANT_DRIVE_<letter> "
                              "names a folder that holds them)");
-  EXPECT_EQ(files_->DirectoryRoom(), 32768u);
+  EXPECT_EQ(files_->DirectoryRoom(), 32768u);  // the system's longest path
   // The DOS form leads to that entry's folder.
   int handle = 0;
   ASSERT_EQ(files_->OpenRead("D:\\WC\\MAKEWILD.DAT", handle), 0);
