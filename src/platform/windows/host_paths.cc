@@ -22,6 +22,11 @@ namespace host_path {
 std::optional<HostText> DriveSetting(char letter) { return EnvironmentWide(DriveVariable(letter)); }
 
 std::optional<HostText> DefaultRoot(char letter) {
+  // Which letters the system has, asked once for the run: a letter it lacks
+  // needs no GetDriveTypeW, which under Wine is a round trip of its own.
+  static const DWORD kDrives = GetLogicalDrives();
+  const int index = DriveIndex(letter);
+  if (index < 0 || !(kDrives & (DWORD{1} << index))) return std::nullopt;
   const std::wstring own = std::wstring(1, static_cast<wchar_t>(letter)) + L":\\";
   const UINT type = GetDriveTypeW(own.c_str());
   if (type == DRIVE_NO_ROOT_DIR || type == DRIVE_UNKNOWN) return std::nullopt;
