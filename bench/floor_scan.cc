@@ -6,9 +6,14 @@
 // or holding DROPPED CARRIER in any case (found by Horspool's search). Each
 // entry gets its area's directory, upper-cased, from FILEAREA.DAT read whole
 // at the start; the first 13,048 are sorted by name and written one line each
-// to standard output in one call. No DOS view, no screen, no store.
+// to standard output in one call. No DOS view, no screen, no store. Built
+// for Windows (scripts/benchmark.sh, under Wine) it reads with ReadFile.
+#ifdef _WIN32
+#include <windows.h>
+#else
 #include <fcntl.h>
 #include <unistd.h>
+#endif
 
 #include <algorithm>
 #include <array>
@@ -57,6 +62,38 @@ bool Blank(const unsigned char* text, size_t length) {
   return true;
 }
 
+#ifdef _WIN32
+using File = HANDLE;
+File OpenFile(const char* path) {
+  return CreateFileA(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                     FILE_ATTRIBUTE_NORMAL, nullptr);
+}
+bool Opened(File file) { return file != INVALID_HANDLE_VALUE; }
+long ReadSome(File file, void* buffer, size_t count) {
+  DWORD got = 0;
+  if (!ReadFile(file, buffer, static_cast<DWORD>(count), &got, nullptr)) return -1;
+  return static_cast<long>(got);
+}
+void CloseFile(File file) { CloseHandle(file); }
+bool WriteOut(const std::string& bytes) {
+  DWORD written = 0;
+  return WriteFile(GetStdHandle(STD_OUTPUT_HANDLE), bytes.data(), static_cast<DWORD>(bytes.size()),
+                   &written, nullptr) &&
+         written == bytes.size();
+}
+#else
+using File = int;
+File OpenFile(const char* path) { return open(path, O_RDONLY); }
+bool Opened(File file) { return file >= 0; }
+long ReadSome(File file, void* buffer, size_t count) {
+  return static_cast<long>(read(file, buffer, count));
+}
+void CloseFile(File file) { close(file); }
+bool WriteOut(const std::string& bytes) {
+  return write(1, bytes.data(), bytes.size()) == static_cast<ssize_t>(bytes.size());
+}
+#endif
+
 struct Entry {
   char Name[kNameWidth];
   uint16_t Area;
@@ -64,23 +101,24 @@ struct Entry {
 
 std::string ReadWhole(const char* path) {
   std::string bytes;
-  const int fd = open(path, O_RDONLY);
-  if (fd < 0) return bytes;
+  const File file = OpenFile(path);
+  if (!Opened(file)) return bytes;
   char buffer[16384];
-  ssize_t got;
-  while ((got = read(fd, buffer, sizeof buffer)) > 0) bytes.append(buffer, got);
-  close(fd);
+  long got;
+  while ((got = ReadSome(file, buffer, sizeof buffer)) > 0)
+    bytes.append(buffer, static_cast<size_t>(got));
+  CloseFile(file);
   return bytes;
 }
 
 // The scan on its own, so that its instructions can be counted apart from
 // the start and the output (callgrind --toggle-collect).
-__attribute__((noinline)) size_t ScanRecords(int fd, std::vector<Entry>& entries) {
+__attribute__((noinline)) size_t ScanRecords(File file, std::vector<Entry>& entries) {
   static unsigned char block[kBlockBytes];
   size_t held = 0;
   auto fill = [&] {
-    ssize_t got;
-    while (held < kBlockBytes && (got = read(fd, block + held, kBlockBytes - held)) > 0)
+    long got;
+    while (held < kBlockBytes && (got = ReadSome(file, block + held, kBlockBytes - held)) > 0)
       held += static_cast<size_t>(got);
   };
   fill();
@@ -122,12 +160,12 @@ __attribute__((noinline)) size_t ScanRecords(int fd, std::vector<Entry>& entries
 int main(int argc, char** argv) {
   if (argc != 3) return 2;
   const std::string areas = ReadWhole(argv[2]);
-  const int fd = open(argv[1], O_RDONLY);
-  if (fd < 0) return 1;
+  const File file = OpenFile(argv[1]);
+  if (!Opened(file)) return 1;
   std::vector<Entry> entries;
   entries.reserve(kMostEntries);
-  ScanRecords(fd, entries);
-  close(fd);
+  ScanRecords(file, entries);
+  CloseFile(file);
   std::sort(entries.begin(), entries.end(), [](const Entry& x, const Entry& y) {
     return std::memcmp(x.Name, y.Name, kNameWidth) < 0;
   });
@@ -145,5 +183,5 @@ int main(int argc, char** argv) {
     while (name_length > 0 && entry.Name[name_length - 1] == ' ') --name_length;
     out.append(entry.Name, name_length).append("\r\n");
   }
-  return write(1, out.data(), out.size()) == static_cast<ssize_t>(out.size()) ? 0 : 1;
+  return WriteOut(out) ? 0 : 1;
 }

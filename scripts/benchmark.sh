@@ -10,7 +10,11 @@
 # program linked the same way, the same run with 0.2 ms added to every pread
 # (a network share, by strace's fault injection), the instructions per record
 # of the scan alone when valgrind is installed (callgrind, 1,000,000 records;
-# 100,000 with --quick), and the sort alone (Google Benchmark).
+# 100,000 with --quick), and the sort alone (Google Benchmark). When Wine and
+# MinGW-w64 are there, the Windows build (build-bench-win64/) under Wine on
+# the 100,000- and 1,000,000-record boards: "VACANT.EXE /PATH" beside the
+# floor built for Windows (1 MiB ReadFile blocks), both through Wine's 64-bit
+# loader with a warm Wine server, as vacant/floor.
 #   scripts/benchmark.sh           everything (a few minutes)
 #   scripts/benchmark.sh --quick   the 10,000- and 100,000-record boards only
 # BENCH_DIR sets where the boards are written (default: a new folder in /tmp).
@@ -83,6 +87,46 @@ for shape in "${shapes[@]}"; do
       "$f" "$(ratio "$v" "$c")" "$(ratio "$v" "$f")" "$(ratio "$f" "$c")" "$cpu" "$goal"
   done
 done
+
+# The Windows build under Wine beside the floor built for Windows: each run
+# starts Wine, so both figures hold its start.
+if command -v wine > /dev/null && command -v wineserver > /dev/null &&
+  command -v x86_64-w64-mingw32-g++ > /dev/null; then
+  windows_build="$root/build-bench-win64"
+  cmake -S "$root" -B "$windows_build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
+    -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64-x86_64.cmake" -DVACANT_TESTS=OFF > /dev/null
+  cmake --build "$windows_build" --target vacant > /dev/null
+  x86_64-w64-mingw32-g++ -O2 -std=c++20 -static-libstdc++ -static-libgcc \
+    -o "$windows_build/vacant_floor_scan.exe" "$root/bench/floor_scan.cc"
+  loader=/usr/lib/wine/wine64
+  [ -x "$loader" ] || loader=wine
+  export WINEPREFIX="${WINEPREFIX:-$windows_build/wineprefix}" WINEARCH=win64 WINEDEBUG=-all
+  mkdir -p "$WINEPREFIX"
+  wineboot -i > /dev/null 2>&1 || true
+  timeout 300 wineserver -w || true
+  wineserver -p
+  echo
+  printf "%-22s %9s %9s %8s  %s\n" "Windows build, Wine" "vacant" "floor" "v/floor" "goal"
+  printf "%-22s %9s %9s\n" "(records x bytes, sel.)" "ms" "ms"
+  windows_shapes=(100000 1000000)
+  [ "${1:-}" = "--quick" ] && windows_shapes=(100000)
+  for records in "${windows_shapes[@]}"; do
+    make_board "$records" 400 13048
+    runs=20
+    [ "$records" -ge 1000000 ] && runs=8
+    (cd "$board" && hyperfine -N -i --warmup 2 --runs "$runs" --export-csv "$work/w.csv" \
+      "$loader $windows_build/vacant.exe /PATH" \
+      "$loader $windows_build/vacant_floor_scan.exe ALLFILES.DAT FILEAREA.DAT" > /dev/null 2>&1)
+    v=$(median_ms "$work/w.csv" 1)
+    f=$(median_ms "$work/w.csv" 2)
+    printf "%-22s %9s %9s %8s  %s\n" "$records x 400, 13048" "$v" "$f" "$(ratio "$v" "$f")" \
+      "at most 1.5 x floor: $(verdict "$(ratio "$v" "$f")" 1.5)"
+  done
+  wineserver -k 2> /dev/null || true
+else
+  echo
+  echo "Windows build under Wine: not timed (Wine or MinGW-w64 is not installed)"
+fi
 
 make_board 100000 400 13048
 echo

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Builds the Windows downloads with MinGW-w64: vacant-<version>-win32.zip and
 # vacant-<version>-win64.zip, each flat: VACANT.EXE (stripped),
-# VACANT-MKBOARD.EXE (stripped), README.TXT (the README's Windows section
-# first), LICENSE.TXT and NEWS.TXT, the text with CR LF line ends.
+# VACANT-MKBOARD.EXE (stripped), README.TXT (windows/README.TXT, written for
+# a Windows user, with the version filled in), LICENSE.TXT and NEWS.TXT, the
+# text with CR LF line ends.
 #   scripts/package-windows.sh [DIR]    build in build-win32/ and build-win64/, zips into DIR (dist/)
 #   scripts/package-windows.sh --install  only install what is missing
 # WINDOWS_BUILD_DIR_32 and WINDOWS_BUILD_DIR_64 name other build directories;
@@ -28,19 +29,8 @@ windows_text() {
   sed 's/\r$//; s/$/\r/' <<< "$text"
 }
 
-# The README with its Windows section first, then the rest as it stands.
-readme_for_windows() {
-  awk '
-    /^## / { windows = ($0 == "## On Windows") }
-    windows { print > "/dev/stderr"; next }
-    { print }
-  ' "$root/README.md" 2> "$work/windows.md" > "$work/rest.md"
-  [ -s "$work/windows.md" ] || { echo "package-windows: README.md has no \"## On Windows\"" >&2; exit 1; }
-  # The title and the blank line below it, the Windows section, the rest.
-  head -n 2 "$work/rest.md"
-  cat "$work/windows.md"
-  tail -n +3 "$work/rest.md"
-}
+# The readme for Windows, with the version filled in.
+readme_for_windows() { sed "s/@VERSION@/$version/g" "$root/windows/README.TXT"; }
 
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT

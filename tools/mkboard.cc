@@ -1,14 +1,16 @@
 // vacant-mkboard DIR: writes DIR as a DOS C: drive holding a sample Wildcat
 // board in C:\WC30 (DIR/wc30: MAKEWILD.DAT, filearea.dat, allfiles.dat and
 // the area folders under files/), as a board inside DOSBox is laid out. On
-// Windows DIR is a Windows path (C:\BBS, or Z:\... under Wine). A board
-// already in DIR/wc30 is left alone unless --force is given.
+// Windows DIR is a Windows path (C:\BBS, or Z:\... under Wine), any name the
+// system takes, and the text goes out as the console tools write it. A
+// board already in DIR/wc30 is left alone unless --force is given.
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -17,9 +19,37 @@
 #include "wildcat/board_writer.h"
 #include "wildcat/layout.h"
 
+#ifdef _WIN32
+#include <windows.h>
+
+#include "platform/windows/host_text.h"
+#endif
+
 namespace {
 
-bool WriteFile(const std::string& path, const std::string& bytes) {
+namespace fs = std::filesystem;
+
+// Paths from and to UTF-8 text: on Windows through the system's own wide
+// names, so that any folder's name is written and read back whole.
+#ifdef _WIN32
+fs::path PathOf(const std::string& utf8) { return fs::path(vacant::Utf8ToWide(utf8)); }
+std::string TextOf(const fs::path& path) { return vacant::WideToUtf8(path.wstring()); }
+#else
+fs::path PathOf(const std::string& utf8) { return fs::path(utf8); }
+std::string TextOf(const fs::path& path) { return path.string(); }
+#endif
+
+// UTF-8 text on standard output or error, as the console shows it.
+void Say(FILE* stream, const std::string& utf8) {
+#ifdef _WIN32
+  vacant::WriteConsoleText(GetStdHandle(stream == stderr ? STD_ERROR_HANDLE : STD_OUTPUT_HANDLE),
+                           utf8);
+#else
+  std::fputs(utf8.c_str(), stream);
+#endif
+}
+
+bool WriteFile(const fs::path& path, const std::string& bytes) {
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
   out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
   return static_cast<bool>(out);
@@ -96,19 +126,27 @@ std::vector<vacant::FileRecordContent> LargeRecords(long records, long undescrib
   return out;
 }
 
+#ifdef _WIN32
+#define VACANT_BOARD_FOLDER "DIR\\wc30"
+#define VACANT_HELP_OPTIONS "  --help, -h, /?    this text\n  --version         the version\n"
+#else
+#define VACANT_BOARD_FOLDER "DIR/wc30"
+#define VACANT_HELP_OPTIONS "  --help, --version this text; the version\n"
+#endif
 constexpr char kUsage[] =
     "usage: vacant-mkboard [--force] [--name NAME] [--records N [--undescribed M]] DIR\n"
     "Writes DIR as a DOS C: drive holding a sample Wildcat board in C:\\WC30\\\n"
-    "(DIR/wc30), and prints the command that runs VACANT on it.\n"
+    "(" VACANT_BOARD_FOLDER
+    "), and prints the command that runs VACANT on it.\n"
     "\n"
     "  --name NAME       the board's name (at most 30 characters)\n"
     "  --records N       N records named F0000001.ZIP on instead of the sample\n"
     "  --undescribed M   of them, the first M without a description (default: all)\n"
-    "  --force           write over the data files of a board already in DIR/wc30\n"
-    "  --help, --version this text; the version\n";
+    "  --force           write over the data files of a board already in " VACANT_BOARD_FOLDER
+    "\n" VACANT_HELP_OPTIONS;
 
 int Usage() {
-  std::fputs(kUsage, stderr);
+  Say(stderr, kUsage);
   return 2;
 }
 
@@ -127,11 +165,10 @@ bool SameNoCase(const std::string& a, const std::string& b) {
 
 // The name a data file already has in the board folder, whatever its case;
 // "" when there is none.
-std::string ExistingName(const std::filesystem::path& board, const std::string& name) {
+std::string ExistingName(const fs::path& board, const std::string& name) {
   std::error_code error;
-  for (std::filesystem::directory_iterator it(board, error), end; !error && it != end;
-       it.increment(error)) {
-    const std::string found = it->path().filename().string();
+  for (fs::directory_iterator it(board, error), end; !error && it != end; it.increment(error)) {
+    const std::string found = TextOf(it->path().filename());
     if (SameNoCase(found, name)) return found;
   }
   return "";
@@ -140,14 +177,36 @@ std::string ExistingName(const std::filesystem::path& board, const std::string& 
 #ifdef _WIN32
 // cmd's quoting: a Windows path holds no '"'.
 std::string ShellQuoted(const std::string& text) { return "\"" + text + "\""; }
+
+// VACANT.EXE as the printed command names it: "vacant" when cmd finds it on
+// PATH, else the full path of the one beside this program.
+std::string VacantCommand() {
+  const std::optional<std::wstring> path = vacant::EnvironmentWide("PATH");
+  std::wstring rest = path ? *path : std::wstring();
+  while (!rest.empty()) {
+    const size_t end = std::min(rest.find(L';'), rest.size());
+    std::wstring entry = rest.substr(0, end);
+    rest.erase(0, end + 1);
+    entry.erase(std::remove(entry.begin(), entry.end(), L'"'), entry.end());
+    std::error_code error;
+    if (!entry.empty() && fs::is_regular_file(fs::path(entry) / L"vacant.exe", error))
+      return "vacant";
+  }
+  std::wstring self(32768, L'\0');
+  self.resize(GetModuleFileNameW(nullptr, self.data(), static_cast<DWORD>(self.size())));
+  const fs::path beside = fs::path(self).parent_path() / L"vacant.exe";
+  std::error_code error;
+  if (fs::is_regular_file(beside, error)) return ShellQuoted(TextOf(beside));
+  return "vacant";
+}
 #else
 // POSIX sh's quoting, as the hints on standard error have it.
 std::string ShellQuoted(const std::string& text) { return vacant::PosixShellWord(text); }
 #endif
 
-}  // namespace
-
-int main(int argc, char** argv) {
+// The arguments as UTF-8 text, the program's name first.
+int Run(const std::vector<std::string>& argv) {
+  const int argc = static_cast<int>(argv.size());
   std::string name = "The Sample Board BBS";
   long records = -1, undescribed = -1;
   bool force = false;
@@ -155,20 +214,20 @@ int main(int argc, char** argv) {
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
     const bool has_value = i + 1 < argc;
-    if (arg == "--help" || arg == "-h") {
-      std::fputs(kUsage, stdout);
+    if (arg == "--help" || arg == "-h" || arg == "/?") {
+      Say(stdout, kUsage);
       return 0;
     } else if (arg == "--version" || arg == "-V") {
-      std::printf("vacant-mkboard %s\n", VACANT_VERSION);
+      Say(stdout, std::string("vacant-mkboard ") + VACANT_VERSION + "\n");
       return 0;
     } else if (arg == "--force") {
       force = true;
     } else if (arg == "--name" && has_value) {
       name = argv[++i];
     } else if (arg == "--records" && has_value) {
-      if (!ParseCount(argv[++i], records)) return Usage();
+      if (!ParseCount(argv[++i].c_str(), records)) return Usage();
     } else if (arg == "--undescribed" && has_value) {
-      if (!ParseCount(argv[++i], undescribed)) return Usage();
+      if (!ParseCount(argv[++i].c_str(), undescribed)) return Usage();
     } else if (dir.empty() && !arg.empty() && arg[0] != '-') {
       dir = arg;
     } else {
@@ -177,16 +236,15 @@ int main(int argc, char** argv) {
   }
   if (dir.empty() || (undescribed >= 0 && records < 0)) return Usage();
   if (name.size() > vacant::layout::kBoardNameMax) {
-    std::fprintf(stderr, "vacant-mkboard: a board name holds at most %zu characters\n",
-                 vacant::layout::kBoardNameMax);
+    Say(stderr, "vacant-mkboard: a board name holds at most " +
+                    std::to_string(vacant::layout::kBoardNameMax) + " characters\n");
     return 2;
   }
   if (undescribed < 0) undescribed = records;
   if (undescribed > records) undescribed = records;
 
-  namespace fs = std::filesystem;
   std::error_code error;
-  const fs::path drive = fs::absolute(dir, error);
+  const fs::path drive = fs::absolute(PathOf(dir), error);
   // The board as most live today: C:\WC30 inside DOSBox, lower-case host
   // names for some of its files and folders.
   const fs::path board = drive / "wc30";
@@ -197,21 +255,19 @@ int main(int argc, char** argv) {
     const std::string existing = ExistingName(board, file);
     if (existing.empty()) continue;
     if (!force) {
-      std::fprintf(stderr,
-                   "vacant-mkboard: %s is there already: nothing written (--force writes the "
-                   "sample board over it)\n",
-                   (board / existing).string().c_str());
+      Say(stderr, "vacant-mkboard: " + TextOf(board / PathOf(existing)) +
+                      " is there already: nothing written (--force writes the sample board "
+                      "over it)\n");
       return 2;
     }
     file = existing;  // written over under its own name, so no sibling in another case
   }
   for (const char* area : {"files/util", "files/games", "files/comm", "files/new"})
     if (!error) fs::create_directories(board / area, error);
-  // Narrow text of the paths, for messages (a Windows path is wide).
-  const std::string drive_text = drive.string(), board_text = board.string();
+  // UTF-8 text of the paths, for messages (a Windows path is wide).
+  const std::string drive_text = TextOf(drive), board_text = TextOf(board);
   if (error) {
-    std::fprintf(stderr, "vacant-mkboard: cannot make %s: %s\n", board_text.c_str(),
-                 error.message().c_str());
+    Say(stderr, "vacant-mkboard: cannot make " + board_text + ": " + error.message() + "\n");
     return 1;
   }
   vacant::BoardConfig config{name, "C:\\WC30\\"};
@@ -222,25 +278,36 @@ int main(int argc, char** argv) {
                                             {"C:\\WC30\\FILES\\NEW\\"}};
   const std::vector<vacant::FileRecordContent> content =
       records < 0 ? SampleRecords() : LargeRecords(records, undescribed);
-  const std::string at = board_text + "/";
-  const bool ok = WriteFile(at + file_names[0], vacant::MakewildBytes(config)) &&
-                  WriteFile(at + file_names[1], vacant::FileareaBytes(areas)) &&
-                  WriteFile(at + file_names[2], vacant::AllfilesBytes(400, content));
+  const bool ok = WriteFile(board / PathOf(file_names[0]), vacant::MakewildBytes(config)) &&
+                  WriteFile(board / PathOf(file_names[1]), vacant::FileareaBytes(areas)) &&
+                  WriteFile(board / PathOf(file_names[2]), vacant::AllfilesBytes(400, content));
   if (!ok) {
-    std::fprintf(stderr, "vacant-mkboard: cannot write into %s\n", board_text.c_str());
+    Say(stderr, "vacant-mkboard: cannot write into " + board_text + "\n");
     return 1;
   }
   const std::string board_quoted = ShellQuoted(board_text), drive_quoted = ShellQuoted(drive_text);
+  const std::string written = "sample board written to " + board_text +
+                              " (C:\\WC30\\ with C: = " + drive_text + "); run it with\n";
 #ifdef _WIN32
-  std::printf(
-      "sample board written to %s (C:\\WC30\\ with C: = %s); run it with\n"
-      "  cd /d %s && set \"VACANT_DRIVE_C=%s\" && vacant /PATH\n",
-      board_text.c_str(), drive_text.c_str(), board_quoted.c_str(), drive_text.c_str());
+  Say(stdout, written + "  cd /d " + board_quoted + " && set \"VACANT_DRIVE_C=" + drive_text +
+                  "\" && " + VacantCommand() + " /PATH\n");
 #else
-  std::printf(
-      "sample board written to %s (C:\\WC30\\ with C: = %s); run it with\n"
-      "  cd %s && VACANT_DRIVE_C=%s vacant /PATH\n",
-      board_text.c_str(), drive_text.c_str(), board_quoted.c_str(), drive_quoted.c_str());
+  Say(stdout,
+      written + "  cd " + board_quoted + " && VACANT_DRIVE_C=" + drive_quoted + " vacant /PATH\n");
 #endif
   return 0;
 }
+
+}  // namespace
+
+#ifdef _WIN32
+// The arguments as the system holds them, not in the ANSI code page, which
+// cannot write every folder's name.
+int wmain(int argc, wchar_t** argv) {
+  std::vector<std::string> words;
+  for (int i = 0; i < argc; ++i) words.push_back(vacant::WideToUtf8(argv[i]));
+  return Run(words);
+}
+#else
+int main(int argc, char** argv) { return Run(std::vector<std::string>(argv, argv + argc)); }
+#endif

@@ -1,5 +1,6 @@
 #include "dosfile/dos_file.h"
 
+#include <algorithm>
 #include <string_view>
 
 #include "platform/dos_errors.h"
@@ -85,9 +86,11 @@ void LocateFile(Platform& host, const std::string& FileSpec, int16_t Attribute,
     if (candidate.empty() || candidate.back() != '\\') candidate += '\\';
     candidate += name;
     // Entries that do not fit the caller's text or the candidate buffer, and
-    // those on no drive (no DOS form), are passed over.
+    // those on no drive (no DOS form), are passed over. The candidate buffer
+    // grows with a caller's text longer than DOS's.
+    const size_t candidate_room = std::max(kCandidateRoom, DirText.size() + kLocateNameRoom + 1);
     const bool fits = !directory.empty() && directory.size() + 1 <= DirText.size() &&
-                      candidate.size() + 2 <= kCandidateRoom;
+                      candidate.size() + 2 <= candidate_room;
     if (fits && found(candidate)) {
       WriteResult(DirText, directory);
       ECode = 0;

@@ -21,8 +21,6 @@ namespace vacant {
 
 namespace {
 
-constexpr size_t kDirectoryRoom = 67;
-
 // VACANT_VERSION comes from project() in CMakeLists.txt, the one place it is written.
 constexpr std::string_view kVersionLine =
     "VACANT " VACANT_VERSION ", for Wildcat 3.x BBS data files";
@@ -164,18 +162,20 @@ std::string LocateDataFile(RunState& s, const std::string& name) {
   int16_t count = 0;
   CountFiles(s.Host, work + '\0', count);
   if (count >= 1) return name;
-  std::string buffer(kDirectoryRoom, ' ');
+  // DOS's 67 characters; a host's PATH entry is as long as its system lets it be.
+  const size_t room = s.Host.Files().DirectoryRoom();
+  std::string buffer(room, ' ');
   int16_t drive = 0, ECode = 0;
   DirService(s.Host, dos_action::kGetDirectory, drive, buffer, ECode);
   CountFiles(s.Host, work + '\0', count);
   if (count == 0) {
-    buffer.assign(kDirectoryRoom, ' ');
+    buffer.assign(room, ' ');
     LocateFile(s.Host, name + '\0', attribute::kNormal, buffer, ECode);
   }
   buffer = TrimTrailingBlanks(AsciiUpper(buffer));
   if (buffer.empty()) {
     s.HostReason = name + " is neither in the current directory nor in a PATH directory; " +
-                   s.Host.Files().HostTerms(name);
+                   s.Host.Files().HostTerms(name) + s.Host.Files().PassedOverEntries();
     FullErrorScreen(s, 0);
   }
   const std::string prefix = std::string(1, static_cast<char>((drive & 0xFF) + 64)) + ":\\";

@@ -1,5 +1,7 @@
 #include "platform/dos_errors.h"
 
+#include <cctype>
+
 namespace vacant {
 
 namespace {
@@ -41,7 +43,13 @@ std::string DescribeECode(int code) {
   if (words && text.empty() && code > ecode::kDosError)
     text = "DOS error " + std::to_string(code - ecode::kDosError);
   if (!words || text.empty()) return "DOS result " + std::to_string(code);
-  if (!words->empty()) text += " (" + *words + ")";
+  // Words that only say the same again ("sharing violation (Sharing
+  // violation)") are left out.
+  bool same = words->size() == text.size();
+  for (size_t k = 0; same && k < text.size(); ++k)
+    same = std::tolower(static_cast<unsigned char>((*words)[k])) ==
+           std::tolower(static_cast<unsigned char>(text[k]));
+  if (!words->empty() && !same) text += " (" + *words + ")";
   return text;
 }
 

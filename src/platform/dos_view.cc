@@ -1,5 +1,7 @@
 #include "platform/dos_view.h"
 
+#include <algorithm>
+
 #include "platform/dos_path.h"
 
 namespace vacant {
@@ -172,11 +174,35 @@ std::string DosView::PathEntryToDos(std::string_view written) {
   const std::string_view entry = host_path::PathEntryAsRead(written, unquoted);
   if (entry.empty() || host_path::IsDosEntry(entry)) return std::string(entry);
   const HostText host = host_path::FromDos(entry);
-  std::optional<HostText> full = host_path::FullPath(host);
-  std::optional<std::string> dos = HostToDos(host);
-  if (!dos || !full) return std::string();
+  HostError error = 0;
+  std::optional<HostText> full = host_path::FullPath(host, &error);
+  std::optional<std::string> dos = full ? HostToDos(*full) : std::nullopt;
+  if (!dos || !full) {
+    // Said once for each entry, however often the search passes it.
+    std::vector<std::string>& list = full ? off_drives_ : unsearched_;
+    const std::string line =
+        host_path::DosToMessage(written) + (full ? std::string() : ": " + HostErrorWords(error));
+    if (std::find(list.begin(), list.end(), line) == list.end()) list.push_back(line);
+    return std::string();
+  }
   bound_.Bind(*dos, *full);
   return *dos;
+}
+
+std::string DosView::PassedOverEntries() const {
+  std::string out;
+  if (off_drives_.size() == 1) out = "; the PATH entry " + off_drives_[0] + " is on no drive";
+  if (off_drives_.size() > 1) {
+    out = "; the PATH entries ";
+    for (size_t k = 0; k < off_drives_.size(); ++k)
+      out += (k == 0 ? "" : k + 1 == off_drives_.size() ? " and " : ", ") + off_drives_[k];
+    out += " are on no drive";
+  }
+  if (!off_drives_.empty())
+    out += std::string(" (no VACANT_DRIVE_<letter> names a folder that holds ") +
+           (off_drives_.size() == 1 ? "it)" : "them)");
+  for (const std::string& line : unsearched_) out += "; the PATH entry " + line;
+  return out;
 }
 
 std::optional<HostText> DosView::AncestorHolding(std::string_view dos_path,

@@ -44,6 +44,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -55,10 +56,13 @@
 namespace vacant {
 
 // The host's own text of a path, as its system calls take it.
+// The longest path the system takes, which a PATH entry's DOS form may be.
 #ifdef _WIN32
 using HostText = std::wstring;
+inline constexpr size_t kLongestHostPath = 32768;
 #else
 using HostText = std::string;
+inline constexpr size_t kLongestHostPath = 4096;  // Linux's PATH_MAX
 #endif
 
 // Where a DOS path leads on the host.
@@ -110,6 +114,9 @@ class DosView {
   // already starts with a drive letter and colon stays as written. The DOS
   // form (in any case) leads to that entry's folder from then on.
   std::string PathEntryToDos(std::string_view entry);
+  // The entries PathEntryToDos gave "" for, as written, and why ("; the
+  // PATH entry \\srv\bbs is on no drive (...)"); "" when none.
+  std::string PassedOverEntries() const;
 
   // The nearest folder, from the current directory upwards and then from
   // also_from upwards, under which an absolute DOS path's components all
@@ -129,6 +136,9 @@ class DosView {
   HostPath Walk(std::string_view dos_path, bool stop_before_last, std::string& last) const;
 
   std::array<std::optional<HostText>, 26> roots_;
+  // PATH entries passed over, as written: those on no drive, and those the
+  // host could not form a path of (each with its error's words).
+  std::vector<std::string> off_drives_, unsearched_;
   std::array<HostError, 26> root_errors_{};
   BoundFolders<HostText> bound_;
 };
@@ -152,7 +162,8 @@ std::optional<std::string> DirectoryWords(const HostText& path);
 // Whether a drive's root, as a message, only says the drive's own root
 // ("C:\\" for C:), so that naming it would say nothing new.
 bool IsOwnRoot(char drive, const std::string& root_message);
-// Whether a host path, as a message, is the DOS path itself.
+// Whether a host path, as a message, is the DOS path itself (as DosToMessage
+// gives it).
 bool SameAsDos(const std::string& host_message, std::string_view dos_path);
 // A PATH entry as the host's shell reads it (cmd drops double quotes).
 std::string_view PathEntryAsRead(std::string_view entry, std::string& unquoted);
@@ -181,6 +192,9 @@ HostText FromDos(std::string_view bytes);
 std::string ToDos(const HostText& names);
 // Host text for a message on standard error (UTF-8).
 std::string ToMessage(const HostText& text);
+// A DOS path for the same message: on Windows its code page 437 bytes as
+// UTF-8, so that a line holds one encoding; on POSIX the bytes as they are.
+std::string DosToMessage(std::string_view dos_path);
 // Whether a PATH entry is already written in DOS form and stays as it is.
 bool IsDosEntry(std::string_view entry);
 

@@ -15,8 +15,8 @@ std::array<DriveSetting, 26> ReadDriveSettings(
 }
 
 std::string UnmappedDriveText(char drive, std::string_view variable_state) {
-  return std::string(": drive ") + drive + ": is not mapped to a host folder (" +
-         DriveVariable(drive) + " " + std::string(variable_state) + ")";
+  return std::string(": drive ") + drive + ": is not mapped to a " + std::string(kSystemFolder) +
+         " (" + DriveVariable(drive) + " " + std::string(variable_state) + ")";
 }
 
 std::string PosixShellWord(std::string_view text) {
@@ -47,7 +47,8 @@ std::string DriveSettingHint(char drive, const std::optional<std::string>& holde
     return line;
   }
   if (!mapped)
-    return "; set " + DriveVariable(drive) + " to the host folder that is " + drive + ":\\";
+    return "; set " + DriveVariable(drive) + " to the " + std::string(kSystemFolder) + " that is " +
+           drive + ":\\";
   return "";
 }
 

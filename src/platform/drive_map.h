@@ -20,6 +20,17 @@ namespace vacant {
 // to the empty text (the drive is then unmapped), else the host folder named.
 using DriveSetting = std::optional<std::string>;
 
+// How messages name the system's side. On POSIX a DOS path and the host's
+// path differ: "the host", "host folder". On Windows a user has only folders
+// and drives: "Windows", "folder".
+#ifdef _WIN32
+inline constexpr std::string_view kTheSystem = "Windows";
+inline constexpr std::string_view kSystemFolder = "folder";
+#else
+inline constexpr std::string_view kTheSystem = "the host";
+inline constexpr std::string_view kSystemFolder = "host folder";
+#endif
+
 // The name of drive letter's variable ("VACANT_DRIVE_C"); letter 'A' to 'Z'.
 std::string DriveVariable(char letter);
 
@@ -31,7 +42,8 @@ std::array<DriveSetting, 26> ReadDriveSettings(
 int DriveIndex(char drive);
 
 // What standard error says of an unmapped drive: ": drive D: is not mapped to
-// a host folder (VACANT_DRIVE_D is unset)", with variable_state after the name.
+// a host folder (VACANT_DRIVE_D is unset)" (on Windows "a folder"), with
+// variable_state after the name.
 std::string UnmappedDriveText(char drive, std::string_view variable_state);
 // A word as POSIX sh reads it back unchanged: as it stands when it holds
 // only characters sh leaves alone, else in single quotes, each ' as '\''.

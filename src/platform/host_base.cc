@@ -126,7 +126,8 @@ std::string HostBase::DateText() {
 }
 
 std::string HostBase::CommandLineText() {
-  CheckSignal();
+  // No signal check: an interrupted run, the signal still pending, asks for
+  // it to name the output it leaves as it was.
   return command_line_;
 }
 

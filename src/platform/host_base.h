@@ -96,6 +96,9 @@ class HostBase : public Platform {
     if (signal_flag::Up()) [[unlikely]]
       ActOnSignal();
   }
+  // The command line the program sees, for a host whose system gives it
+  // otherwise than as the C run-time's argv.
+  void SetCommandLine(std::string text) { command_line_ = std::move(text); }
   // Shows what is pending and puts the cursor below the frame; when
   // unless_below, not again if it already stands there.
   void LeaveFrame(bool unless_below);

@@ -16,7 +16,7 @@ int HostFileSystemBase::Adopt(OpenHandle& slot, HostFile file, int64_t size, boo
   // A small file's window is its own size and one byte more, so that
   // reading it whole also meets its end.
   const uint32_t room =
-      size < static_cast<int64_t>(kWindowBytes) ? static_cast<uint32_t>(size) + 1 : kWindowBytes;
+      size < static_cast<int64_t>(window_bytes_) ? static_cast<uint32_t>(size) + 1 : window_bytes_;
   if (windowed) slot.WindowRoom = room;
   const int handle = handles_.HandleOf(slot);
   slot.Held = &Held(handle);
@@ -130,7 +130,7 @@ int HostFileSystemBase::ReadOutside(OpenHandle& open, int64_t at, uint8_t* buffe
   // A scan that met the end of a large file needs its window no more: it is
   // given back, for the rest of the run (the sort, the output), and taken
   // again should reading go on.
-  if (got < count && open.WindowRoom == kWindowBytes && open.Window != nullptr) {
+  if (got < count && open.WindowRoom == window_bytes_ && open.Window != nullptr) {
     open.Window.reset();
     *open.Held = HeldBytes{0, 0, 0, open.Held->Pointer};
     open.WindowHoldsEnd = false;
@@ -152,7 +152,7 @@ std::string HostFileSystemBase::HostTermsNear(std::string_view dos_path,
   const std::string path(dos_path.substr(0, dos_path.find('\0')));
   const DosPath parsed = ParseDosPath(path);
   const char drive = parsed.Drive != 0 ? parsed.Drive : view_.Current().Drive;
-  std::string out = path;
+  std::string out = host_path::DosToMessage(path);
   const std::optional<HostText>& root = view_.Root(drive);
   const DosCurrent current = view_.Current();
   const bool relative = parsed.Drive == 0 && (path.empty() || path[0] != '\\');
@@ -162,10 +162,11 @@ std::string HostFileSystemBase::HostTermsNear(std::string_view dos_path,
            "; change to the board's folder again";
   if (!root) {
     const HostError root_error = view_.RootError(drive);
-    const std::string state =
-        root_error != 0 ? "names a folder the host cannot reach: " + HostErrorWords(root_error)
-        : host_path::DriveSetting(drive) ? std::string("is empty")
-                                         : std::string(host_path::UnsetDriveState());
+    const std::string state = root_error != 0 ? "names a folder " + std::string(kTheSystem) +
+                                                    " cannot reach: " + HostErrorWords(root_error)
+                              : host_path::DriveSetting(drive)
+                                  ? std::string("is empty")
+                                  : std::string(host_path::UnsetDriveState());
     out += UnmappedDriveText(drive, state);
   } else {
     HostPath host = view_.Resolve(path);
@@ -175,8 +176,9 @@ std::string HostFileSystemBase::HostTermsNear(std::string_view dos_path,
     // path does not; no parentheses stand inside others.
     if (host.Error == 0) {
       const std::string kind = host_path::NotAFile(host.Path);
-      if (!kind.empty()) return out + " (" + shown + " on the host is " + kind + ", not a file)";
-      return host_path::SameAsDos(shown, path) ? out : out + " (" + shown + " on the host)";
+      const std::string on = " on " + std::string(kTheSystem);
+      if (!kind.empty()) return out + " (" + shown + on + " is " + kind + ", not a file)";
+      return host_path::SameAsDos(shown, out) ? out : out + " (" + shown + on + ")";
     }
     out += ": " + HostErrorWords(host.Error);
     const std::string root_shown = host_path::ToMessage(*root);

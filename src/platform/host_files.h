@@ -28,9 +28,10 @@ namespace vacant {
 // read that comes back short (the end of the file) or fails is always
 // answered by an exact read of the bytes asked for, made then, so the end of
 // a file, a file that grows and every error are seen as without the window.
-// A file that fits in kWindowBytes (FILEAREA.DAT, looked up in any order)
-// has a window of its own size and is read whole; a larger one reads ahead
-// kWindowBytes where a read follows on from its window, and kLookupBytes
+// A file that fits in the host's window (kWindowBytes unless the host takes
+// more; FILEAREA.DAT, looked up in any order) has a window of its own size
+// and is read whole; a larger one reads ahead the whole window where a read
+// follows on from its window, and kLookupBytes
 // where it jumps elsewhere. Each file's window is its own: a refill of one
 // leaves the others as they are. Another program that rewrites a file's
 // bytes is seen when a read next falls outside the window that holds them.
@@ -49,8 +50,9 @@ class HostFileSystemBase : public DosFileSystem {
   // Bytes the text channel gathers before it writes them out.
   static constexpr size_t kTextBufferBytes = TextChannel::kBufferBytes;
 
-  // The drive map is read from the environment now (see dos_view.h).
-  HostFileSystemBase() = default;
+  // The drive map is read from the environment now (see dos_view.h). A
+  // host whose every read is dear may take a larger window for a large file.
+  explicit HostFileSystemBase(uint32_t window_bytes = kWindowBytes) : window_bytes_(window_bytes) {}
   HostFileSystemBase(const HostFileSystemBase&) = delete;
   HostFileSystemBase& operator=(const HostFileSystemBase&) = delete;
 
@@ -86,6 +88,9 @@ class HostFileSystemBase : public DosFileSystem {
   std::string PathEntryToDos(std::string_view entry) override {
     return view_.PathEntryToDos(entry);
   }
+  // As long as the system's longest path.
+  size_t DirectoryRoom() const override { return kLongestHostPath; }
+  std::string PassedOverEntries() const override { return view_.PassedOverEntries(); }
 
   // The host path a DOS path leads to, or why it leads nowhere: the host's
   // words for the error and the path tried, an unmapped drive's variable,
@@ -156,6 +161,8 @@ class HostFileSystemBase : public DosFileSystem {
   int ReadOutside(OpenHandle& open, int64_t at, uint8_t* buffer, uint32_t count, uint32_t& got);
 
   HandleTable<OpenHandle> handles_;
+  // The window of a large file.
+  const uint32_t window_bytes_;
 };
 
 }  // namespace vacant

@@ -137,6 +137,12 @@ class DosFileSystem {
   // A PATH entry in DOS form ("C:\WC"), as LocateFile reports it; "" when
   // no drive holds it, so that the search passes it over.
   virtual std::string PathEntryToDos(std::string_view entry) { return std::string(entry); }
+  // The characters of the directory text the run gives LocateFile: DOS's 67.
+  // A host's PATH entry is a host path, searched whatever its length.
+  virtual size_t DirectoryRoom() const { return 67; }
+  // The PATH entries PathEntryToDos could give no DOS form, each with why,
+  // for the line that says the file is in no PATH directory ("" for none).
+  virtual std::string PassedOverEntries() const { return ""; }
 
   // For the line on standard error: where a DOS path leads in the host's
   // terms and, when it leads nowhere, what setting would find it.

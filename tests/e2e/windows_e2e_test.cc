@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "batch_bytes.h"
+#include "platform/cp437.h"
 #include "posix_support.h"
 #include "tmux_capture.h"
 
@@ -95,6 +96,18 @@ std::string WinePath(const std::string& host) {
   return out;
 }
 
+// What vacant.exe writes to a pipe, as this build writes it: the console's
+// code page under Wine here is 437, and its line ends are CR LF.
+std::string FromWindowsText(const std::string& bytes) {
+  std::string out;
+  for (size_t k = 0; k < bytes.size(); ++k) {
+    const auto byte = static_cast<uint8_t>(bytes[k]);
+    if (byte == '\r' && k + 1 < bytes.size() && bytes[k + 1] == '\n') continue;
+    out += byte < 0x80 ? std::string(1, bytes[k]) : vacant::Cp437ToUtf8(byte);
+  }
+  return out;
+}
+
 struct ProgramRun {
   Outcome Result;
   std::string Output;              // the file written, "" when none
@@ -154,6 +167,14 @@ std::pair<ProgramRun, ProgramRun> RunBoth(const std::string& cwd,
   };
   run(posix, environment.Posix, runs.first);
   run(windows, windows_env, runs.second);
+  // Each stream is in the console's code page with CR LF, every line.
+  for (const std::string* stream : {&runs.second.Result.Stdout, &runs.second.Result.Stderr}) {
+    EXPECT_EQ(std::count(stream->begin(), stream->end(), '\n'),
+              std::count(stream->begin(), stream->end(), '\r'))
+        << *stream;
+  }
+  runs.second.Result.Stdout = FromWindowsText(runs.second.Result.Stdout);
+  runs.second.Result.Stderr = FromWindowsText(runs.second.Result.Stderr);
   return runs;
 }
 
@@ -214,6 +235,27 @@ TEST(WindowsEndToEnd, SampleBoardGivesTheSameFilesDumpAndStatus) {
     ExpectSame(runs, c.option);
   }
   EXPECT_EQ(ReadFile(board + "/allfiles.dat"), data);
+}
+
+// A board in a folder with a blank and an "\u00c4": the line to paste names
+// it in the console's code page (437 here) as one encoding with the DOS
+// path before it, so that cmd reads the very folder back.
+TEST(WindowsEndToEnd, AFolderWithAnUmlautIsNamedAsCmdReadsIt) {
+  REQUIRE_WINDOWS_BUILD();
+  TempDir dir("vacant-win");
+  ASSERT_FALSE(dir.Path().empty());
+  const std::string drive = MakeBoard(dir.Path(), "dosc \u00c4");
+  ASSERT_FALSE(drive.empty());
+  const Outcome run =
+      RunProgram({kWine, WindowsProgram("vacant")}, drive + "/wc30", kRunLimit, WineEnvironment());
+  EXPECT_EQ(run.Status, 2) << run.Stderr;
+  std::string folder = WinePath(drive);
+  folder.replace(folder.find("\u00c4"), std::string("\u00c4").size(), "\x8E");
+  const std::string setting = "; set \"VACANT_DRIVE_C=" + folder + "\"\r\n";
+  EXPECT_TRUE(run.Stderr.size() > setting.size() &&
+              run.Stderr.compare(run.Stderr.size() - setting.size(), setting.size(), setting) == 0)
+      << run.Stderr;
+  EXPECT_EQ(run.Stderr.find("\u00c4"), std::string::npos) << run.Stderr;
 }
 
 // vacant-mkboard.exe takes a Windows path (Z:\... under Wine) or a relative
@@ -338,7 +380,7 @@ TEST(WindowsEndToEnd, BoardFoundThroughPathAndFailuresEndTheSame) {
     environment.Drive('C', drive);
     const auto runs = RunBoth(board, {}, "VACANT.RPT", environment);
     EXPECT_EQ(runs.second.Result.Status, 3);
-    const std::string tail = " on the host) is no file database: its header is cut short\n";
+    const std::string tail = " on Windows) is no file database: its header is cut short\n";
     const std::string& line = runs.second.Result.Stderr;
     EXPECT_TRUE(line.size() > tail.size() &&
                 line.compare(line.size() - tail.size(), tail.size(), tail) == 0)
@@ -393,6 +435,51 @@ TEST(WindowsEndToEnd, CmdGivesInscribeEveryKeptEntryIntact) {
     if (!line.empty() && line.back() == '\r') line.pop_back();
   EXPECT_EQ(TailsNotAsExpected(bytes.ExpectedTails, log), "") << "cmd's output:\n"
                                                               << ran.Stdout << ran.Stderr;
+}
+
+// MAKEWILD.DAT and FILEAREA.DAT through a PATH entry far over DOS's 66
+// characters, as OneDrive folders give: found by both builds alike; on
+// Windows also through the "\\?\" form. An entry on no drive is named.
+TEST(WindowsEndToEnd, LongAndPrefixedPathEntriesAreSearched) {
+  REQUIRE_WINDOWS_BUILD();
+  TempDir dir("vacant-win");
+  ASSERT_FALSE(dir.Path().empty());
+  const std::string drive = MakeBoard(dir.Path());
+  ASSERT_FALSE(drive.empty());
+  const std::string deep =
+      drive + "/Users/The Sysop/OneDrive - Home/Documents/DOSBox/boards kept here/config";
+  std::filesystem::create_directories(deep);
+  std::filesystem::create_directories(dir.Path() + "/elsewhere");
+  for (const char* file : {"MAKEWILD.DAT", "filearea.dat"})
+    std::filesystem::copy_file(drive + "/wc30/" + file, deep + "/" + file);
+  ASSERT_GT(deep.size() - drive.size(), 66u);
+  Environment environment;
+  environment.Drive('C', drive);
+  environment.Path(deep);
+  const auto runs = RunBoth(dir.Path() + "/elsewhere", {"/PATH"}, "VACANT.RPT", environment);
+  EXPECT_EQ(runs.second.Result.Status, 0) << runs.second.Result.Stderr;
+  ExpectSame(runs, "a long PATH entry");
+
+  std::vector<std::string> windows = WineEnvironment();
+  windows.push_back("VACANT_DRIVE_C=" + WinePath(drive));
+  windows.push_back("WINEPATH=\\\\?\\" + WinePath(deep));
+  const Outcome prefixed = RunProgram({kWine, WindowsProgram("vacant"), "/PATH"},
+                                      dir.Path() + "/elsewhere", kRunLimit, windows);
+  EXPECT_EQ(prefixed.Status, 0) << prefixed.Stderr;
+  EXPECT_EQ(ReadFile(dir.Path() + "/elsewhere/VACANT.RPT"), runs.first.Output);
+
+  windows.back() = "WINEPATH=\\\\srv\\bbs";
+  const Outcome unc =
+      RunProgram({kWine, WindowsProgram("vacant")}, dir.Path() + "/elsewhere", kRunLimit, windows);
+  EXPECT_EQ(unc.Status, 2);
+  // Wine's own entries (C:\windows...) are on no drive either, C: being
+  // the board's.
+  EXPECT_NE(unc.Stderr.find("; the PATH entries \\\\srv\\bbs, C:\\windows"), std::string::npos)
+      << unc.Stderr;
+  const std::string end =
+      " are on no drive (no VACANT_DRIVE_<letter> names a folder that holds them)\r\n";
+  EXPECT_EQ(unc.Stderr.substr(unc.Stderr.size() - std::min(end.size(), unc.Stderr.size())), end)
+      << unc.Stderr;
 }
 
 // A PATH entry .../wc is read from that folder, not from a sibling .../WC,

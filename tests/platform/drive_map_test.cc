@@ -59,7 +59,8 @@ TEST(DriveMap, SettingHintIsALineToPasteIntoTheHostsShell) {
        false,
        HintShell::kPosix,
        {},
-       "; set VACANT_DRIVE_C to the host folder that is C:\\"},
+       // "host folder" on POSIX, "folder" on Windows.
+       "; set VACANT_DRIVE_C to the " + std::string(kSystemFolder) + " that is C:\\"},
   };
   for (const HintCase& c : cases)
     EXPECT_EQ(DriveSettingHint('C', c.holder, c.mapped, c.shell, c.words), c.hint) << c.what;

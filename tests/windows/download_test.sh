@@ -3,9 +3,11 @@
 # folder holds the five files flat; the programs are stripped, for the
 # architecture and the oldest Windows they claim, import only from
 # tests/windows/imports.txt, and carry the project's version and their
-# manifest; the text is CR LF; then the unpacked VACANT.EXE runs under Wine
-# beside the POSIX build (the WindowsEndToEnd tests, with the test helpers of
-# the Windows build the zip was made from).
+# manifest; the text is CR LF, README.TXT plain text within 80 columns; then
+# every command README.TXT shows runs in Wine's cmd where it says, and the
+# unpacked VACANT.EXE runs under Wine beside the POSIX build (the
+# WindowsEndToEnd tests, with the test helpers of the Windows build the zip
+# was made from).
 #   tests/windows/download_test.sh ZIP 32|64 VERSION POSIX_BUILD_DIR WINDOWS_BUILD_DIR
 # WINEPREFIX names the prefix to run in (a 32-bit one for the 32-bit zip);
 # with NO_WINE=1 only what needs no Wine is checked.
@@ -74,27 +76,31 @@ for exe in VACANT.EXE VACANT-MKBOARD.EXE; do
   want="$(awk -F. '{printf "%d.%d.%d.%d", $1, $2, $3, $4}' <<< "$version")"
   [ "$numbers" = "$want" ] || fail "$exe: file version $numbers, not $want"
   [ "$major2.$minor2.$patch2.$tweak2" = "$want" ] || fail "$exe: product version $major2.$minor2.$patch2.$tweak2"
+  # The icon, at the sizes Explorer shows.
+  wrestool -x --type=14 "$file" > "$work/icon.ico" 2> /dev/null || fail "$exe has no icon"
+  sizes="$(icotool -l "$work/icon.ico" | sed -n 's/.*--width=\([0-9]*\).*/\1/p' | sort -n | tr '\n' ' ')"
+  [ "$sizes" = "16 24 32 48 256 " ] || fail "$exe: icon sizes $sizes"
   manifest="$(wrestool -x -R --type=24 --name=1 "$file" | tr -d '\r')"
   grep -q '<requestedExecutionLevel level="asInvoker" uiAccess="false"/>' <<< "$manifest" ||
     fail "$exe: the manifest does not ask to run as the invoker"
   grep -q '>false</dpiAware>' <<< "$manifest" || fail "$exe: the manifest claims DPI awareness"
 done
 
-# The text: CR LF on every line; the README's Windows section first, the rest
-# of the README all there; the licence and the news as they stand.
+# The text: CR LF on every line; README.TXT is windows/README.TXT with the
+# version, plain text within 80 columns; the licence and the news as they
+# stand.
 for text in README.TXT LICENSE.TXT NEWS.TXT; do
   ! LC_ALL=C grep -qv $'\r$' "$unpacked/$text" || fail "$text has a line without CR LF"
   sed '1s/^\xef\xbb\xbf//; s/\r$//' "$unpacked/$text" > "$work/$text"
 done
 cmp -s "$work/LICENSE.TXT" "$source_dir/LICENSE" || fail "LICENSE.TXT is not the licence"
 cmp -s "$work/NEWS.TXT" "$source_dir/NEWS.md" || fail "NEWS.TXT is not NEWS.md"
-[ "$(grep -m 1 '^## ' "$work/README.TXT")" = "## On Windows" ] ||
-  fail "README.TXT does not start with the Windows section"
-awk '/^## /{on = ($0 == "## On Windows")} on' "$source_dir/README.md" > "$work/windows.md"
-[ "$(sed -n "3,$(($(wc -l < "$work/windows.md") + 2))p" "$work/README.TXT")" = "$(cat "$work/windows.md")" ] ||
-  fail "README.TXT's Windows section is not the README's"
-cmp -s <(sort "$work/README.TXT") <(sort "$source_dir/README.md") ||
-  fail "README.TXT does not hold the README's lines"
+cmp -s "$work/README.TXT" <(sed "s/@VERSION@/$version/g" "$source_dir/windows/README.TXT") ||
+  fail "README.TXT is not windows/README.TXT"
+widest="$(awk '{ if (length($0) > w) w = length($0) } END { print w + 0 }' "$work/README.TXT")"
+[ "$widest" -le 80 ] || fail "README.TXT has a line of $widest columns"
+! LC_ALL=C grep -qE '^\||```|`' "$work/README.TXT" || fail "README.TXT holds Markdown"
+[ "$(head -n 1 "$work/README.TXT")" = "VACANT $version for Windows" ] || fail "README.TXT's first line"
 if LC_ALL=C grep -q '[^ -~]' "$work/README.TXT"; then
   [ "$(head -c 3 "$unpacked/README.TXT" | od -An -tx1 | tr -d ' ')" = "efbbbf" ] ||
     fail "README.TXT has UTF-8 text but no byte-order mark"
@@ -107,6 +113,34 @@ loader=wine
 if [ "$bits" = 64 ] && [ -x /usr/lib/wine/wine64 ]; then loader=/usr/lib/wine/wine64; fi
 shown="$(WINEDEBUG=-all "$loader" "$unpacked/VACANT.EXE" --version)"
 [[ "$shown" == "VACANT $version, "* ]] || fail "VACANT.EXE --version says: $shown"
+
+# Every command README.TXT shows ("    > ..."), in its order, in one cmd
+# batch, as a Windows user would type them: the zip in C:\VACANT on PATH,
+# the sample board in C:\WC30 and one kept for DOSBox in C:\DOSBox\C.
+drive_c="$WINEPREFIX/drive_c"
+rm -rf "$drive_c/VACANT" "$drive_c/wc30" "$drive_c/DOSBox" "$drive_c/SAMPLE"
+cp -r "$unpacked" "$drive_c/VACANT"
+"$posix_build/vacant-mkboard" "$drive_c" > /dev/null
+"$posix_build/vacant-mkboard" "$drive_c/DOSBox/C" > /dev/null
+{
+  printf '@echo off\r\nset "PATH=C:\\VACANT;%%PATH%%"\r\n'
+  sed -n 's/^    > //p' "$work/README.TXT" | while IFS= read -r command; do
+    printf '%s\r\nif errorlevel 1 exit /b 1\r\n' "$command"
+  done
+} > "$drive_c/readme-commands.bat"
+[ "$(grep -c 'errorlevel' "$drive_c/readme-commands.bat")" -ge 8 ] ||
+  fail "README.TXT shows fewer commands than it should"
+WINEDEBUG=-all "$loader" cmd.exe /c 'C:\readme-commands.bat' > "$work/readme.out" 2>&1 < /dev/null ||
+  fail "a command README.TXT shows failed in cmd: $(tail -n 5 "$work/readme.out")"
+for made in wc30/VACANT.RPT wc30/VACANT.BAT DOSBox/C/wc30/VACANT.BAT SAMPLE/wc30/allfiles.dat; do
+  [ -f "$drive_c/$made" ] || fail "README.TXT's commands did not make C:\\$made"
+done
+grep -q 'INSCRIBE C:\\WC30\\' "$drive_c/DOSBox/C/wc30/VACANT.BAT" ||
+  fail "the DOSBox board's VACANT.BAT names no C:\\WC30 file"
+# Gone again: the end-to-end tests take a C:\WC30 on Wine's own C: for none.
+rm -rf "$drive_c/VACANT" "$drive_c/wc30" "$drive_c/DOSBox" "$drive_c/SAMPLE" \
+  "$drive_c/readme-commands.bat"
+
 # A case that failed is run once more, said loudly: a fault of the program
 # fails again, a hiccup of Wine's (a process it could not start on a loaded
 # machine) does not.

@@ -110,6 +110,8 @@ std::string ToDos(const HostText& names) {
 
 std::string ToMessage(const HostText& text) { return text; }
 
+std::string DosToMessage(std::string_view dos_path) { return std::string(dos_path); }
+
 bool IsDosEntry(std::string_view entry) {
   return entry.size() >= 2 && entry[1] == ':' && DriveIndex(entry[0]) >= 0;
 }

@@ -87,8 +87,16 @@ int HostDosFileSystem::OpenWithMode(std::string_view dos_path, uint8_t mode, int
     text_.NoteDataFile(
         {info.dwVolumeSerialNumber, (uint64_t{info.nFileIndexHigh} << 32) | info.nFileIndexLow},
         WideToUtf8(path.Path));
-  // No window, so the size at the open is not needed.
-  handle = Adopt(*free_slot, reinterpret_cast<HostFile>(file), 0, false);
+  // A disk file is read through its window (host_files.h): a record per
+  // ReadFile is a round trip per record on a network share, and slow even
+  // on a local disk.
+  LARGE_INTEGER size{};
+  if (!GetFileSizeEx(file, &size)) {
+    const DWORD error = GetLastError();
+    ::CloseHandle(file);
+    return ECodeForWin32(error);
+  }
+  handle = Adopt(*free_slot, reinterpret_cast<HostFile>(file), size.QuadPart, true);
   return 0;
 }
 

@@ -22,6 +22,11 @@ namespace host_path {
 std::optional<HostText> DriveSetting(char letter) { return EnvironmentWide(DriveVariable(letter)); }
 
 std::optional<HostText> DefaultRoot(char letter) {
+  // Which letters the system has, asked once for the run: a letter it lacks
+  // needs no GetDriveTypeW, which under Wine is a round trip of its own.
+  static const DWORD kDrives = GetLogicalDrives();
+  const int index = DriveIndex(letter);
+  if (index < 0 || !(kDrives & (DWORD{1} << index))) return std::nullopt;
   const std::wstring own = std::wstring(1, static_cast<wchar_t>(letter)) + L":\\";
   const UINT type = GetDriveTypeW(own.c_str());
   if (type == DRIVE_NO_ROOT_DIR || type == DRIVE_UNKNOWN) return std::nullopt;
@@ -39,6 +44,13 @@ std::optional<HostText> FullPath(const HostText& path, HostError* error) {
     return std::nullopt;
   }
   out.resize(got);
+  // "\\?\D:\..." and "\\?\UNC\srv\..." name the folders that
+  // "D:\..." and "\\srv\..." do, without the length limit.
+  if (out.rfind(L"\\\\?\\UNC\\", 0) == 0) {
+    out.erase(2, 6);
+  } else if (out.rfind(L"\\\\?\\", 0) == 0 && out.size() >= 6 && out[5] == L':') {
+    out.erase(0, 4);
+  }
   while (out.size() > 3 && IsSeparator(out.back())) out.pop_back();
   return out;
 }
@@ -87,6 +99,8 @@ std::string ToDos(const HostText& names) {
 }
 
 std::string ToMessage(const HostText& text) { return WideToUtf8(text); }
+
+std::string DosToMessage(std::string_view dos_path) { return WideToUtf8(DosToWide(dos_path)); }
 
 bool IsDosEntry(std::string_view) { return false; }
 

@@ -17,11 +17,33 @@ HANDLE StandardOr(void* given, DWORD which) {
   return given != nullptr ? static_cast<HANDLE>(given) : GetStdHandle(which);
 }
 
+// Whether the console closes when this program ends: no other process
+// (cmd, a batch file's cmd) shares it. Under Wine a console of one process
+// is the Unix terminal the program was started from, which stays open.
+bool ConsoleClosesWithUs() {
+  DWORD processes[2] = {};
+  if (GetConsoleProcessList(processes, 2) != 1) return false;
+  const HMODULE ntdll = GetModuleHandleW(L"ntdll.dll");
+  return ntdll == nullptr || GetProcAddress(ntdll, "wine_get_version") == nullptr;
+}
+
 }  // namespace
 
 HostPlatform::HostPlatform(int argc, char** argv, HostOptions options)
     : HostBase(argc, argv, options.FarPoolBytes), options_(options) {
   files_.SetCommandWords(command_words_);
+  // The program's own file name, as cmd.exe found it for the name typed.
+  std::wstring module(MAX_PATH, L'\0');
+  DWORD length = 0;
+  while ((length = GetModuleFileNameW(nullptr, module.data(), static_cast<DWORD>(module.size()))) ==
+             module.size() &&
+         module.size() < 32768)
+    module.resize(module.size() * 2);
+  module.resize(length);
+  const size_t slash = module.find_last_of(L"\\/");
+  const std::wstring name = slash == std::wstring::npos ? module : module.substr(slash + 1);
+  SetCommandLine(WideToDos(
+      CommandTail(options.CommandLine != nullptr ? options.CommandLine : GetCommandLineW(), name)));
   options_.Input = StandardOr(options.Input, STD_INPUT_HANDLE);
   options_.Output = StandardOr(options.Output, STD_OUTPUT_HANDLE);
   options_.Error = StandardOr(options.Error, STD_ERROR_HANDLE);
@@ -49,9 +71,30 @@ HostPlatform::HostPlatform(int argc, char** argv, HostOptions options)
     // Key events only, no line editing or echo; Ctrl-C stays a control event.
     keyboard_ = SetConsoleMode(options_.Input, ENABLE_PROCESSED_INPUT) != 0;
   }
+  own_console_ = live_ && keyboard_ && ConsoleClosesWithUs();
   SetSignalRestore(keyboard_ ? options_.Input : nullptr, saved_input_mode_,
                    live_ ? options_.Output : nullptr, saved_attributes_);
   InstallSignalHandlers();
+}
+
+HostPlatform::~HostPlatform() {
+  Finish();
+  if (!own_console_) return;
+  WriteConsoleText(options_.Output, "Press any key to close this window.");
+  // Keys struck during the run were the run's.
+  FlushConsoleInputBuffer(options_.Input);
+  SetConsoleMode(options_.Input, ENABLE_PROCESSED_INPUT);
+  while (true) {
+    INPUT_RECORD record{};
+    DWORD got = 0;
+    if (!ReadConsoleInputW(options_.Input, &record, 1, &got) || got == 0) break;
+    if (record.EventType != KEY_EVENT || !record.Event.KeyEvent.bKeyDown) continue;
+    // Alt-Tab away, or Shift alone, is no answer.
+    const WORD key = record.Event.KeyEvent.wVirtualKeyCode;
+    if (key != VK_SHIFT && key != VK_CONTROL && key != VK_MENU && key != VK_LWIN && key != VK_RWIN)
+      break;
+  }
+  SetConsoleMode(options_.Input, saved_input_mode_);
 }
 
 void HostPlatform::ReleaseConsole() {
@@ -71,34 +114,7 @@ void HostPlatform::MoveBelowFrame() {
   below_frame_ = true;
 }
 
-void HostPlatform::WriteAll(void* handle, std::string_view bytes) const {
-  while (!bytes.empty()) {
-    DWORD written = 0;
-    const DWORD chunk = static_cast<DWORD>(std::min<size_t>(bytes.size(), 1 << 16));
-    // WriteFile, not the C runtime: no text mode may touch the bytes.
-    if (!WriteFile(static_cast<HANDLE>(handle), bytes.data(), chunk, &written, nullptr) ||
-        written == 0)
-      return;  // the reader is gone; there is no one left to tell
-    bytes.remove_prefix(written);
-  }
-}
-
-void HostPlatform::DumpScreen() {
-  const std::string dump = screen_.RenderUtf8();
-  DWORD mode = 0;
-  if (!GetConsoleMode(options_.Output, &mode)) {
-    WriteAll(options_.Output, dump);
-    return;
-  }
-  // A console too small for the screen: bytes would be read in its code
-  // page, so the characters go as UTF-16.
-  const int length =
-      MultiByteToWideChar(CP_UTF8, 0, dump.data(), static_cast<int>(dump.size()), nullptr, 0);
-  std::wstring wide(static_cast<size_t>(length), L'\0');
-  MultiByteToWideChar(CP_UTF8, 0, dump.data(), static_cast<int>(dump.size()), wide.data(), length);
-  DWORD written = 0;
-  WriteConsoleW(options_.Output, wide.data(), static_cast<DWORD>(wide.size()), &written, nullptr);
-}
+void HostPlatform::DumpScreen() { WriteConsoleText(options_.Output, screen_.RenderUtf8()); }
 
 std::optional<std::string> HostPlatform::LookUpEnvironment(std::string_view name) {
   const std::optional<std::wstring> value = EnvironmentWide(name);

@@ -13,6 +13,7 @@
 #include "platform/host_base.h"
 #include "platform/windows/host_files.h"
 #include "platform/windows/host_signals.h"
+#include "platform/windows/host_text.h"
 
 namespace vacant {
 
@@ -22,13 +23,18 @@ struct HostOptions {
   void* Output = nullptr;
   void* Error = nullptr;
   int32_t FarPoolBytes = kFarPoolBytes;
+  // The command line as the system gave it; nullptr takes the process's own
+  // (GetCommandLineW).
+  const wchar_t* CommandLine = nullptr;
 };
 
 // The console is drawn live when standard output is a console whose window
 // holds at least 80x24 cells (on 24 rows without row 25), at the window's top
 // left; otherwise nothing is shown while the program runs and Finish writes
-// the final screen as 25 lines (UTF-8 bytes when the output is no console).
-// Every change reaches the console at the next text written, file operation
+// the final screen as 25 lines (on a file or pipe in the console's code page).
+// The options are found in the command tail (host_text.h's CommandTail), not
+// in the C run-time's argv, whose first word swallows "/AUTO" in
+// "VACANT/AUTO". Every change reaches the console at the next text written, file operation
 // or wait. Ctrl-C and Ctrl-Break make the next service call throw
 // RunInterrupted; a second one while the first is pending restores the
 // console and ends the process at once with 130. Only one HostPlatform may
@@ -36,7 +42,9 @@ struct HostOptions {
 class HostPlatform : public HostBase {
  public:
   HostPlatform(int argc, char** argv, HostOptions options = {});
-  ~HostPlatform() override { Finish(); }
+  // Started from Explorer, the console is the program's own and closes
+  // with it: then, below what was written, it says so and waits for a key.
+  ~HostPlatform() override;
 
   // The key that interrupted the run: "Ctrl-C" or "Ctrl-Break".
   std::string InterruptName(int signal_number) override {
@@ -55,7 +63,7 @@ class HostPlatform : public HostBase {
   void MoveBelowFrame() override;
   // The whole window, as a terminal's erase does, also beyond column 80.
   void EraseLive() override;
-  // UTF-8 bytes on a file or pipe, characters on a console.
+  // Written as WriteConsoleText writes.
   void DumpScreen() override;
   // Only a console has keys: on a file or NUL the input handle is always
   // signalled, so nothing counts there.
@@ -71,16 +79,17 @@ class HostPlatform : public HostBase {
   // The value as code page 437 bytes.
   std::optional<std::string> LookUpEnvironment(std::string_view name) override;
   DosFileSystem& HostFiles() override { return files_; }
-  void WriteToOutput(std::string_view bytes) override { WriteAll(options_.Output, bytes); }
-  void WriteToError(std::string_view bytes) override { WriteAll(options_.Error, bytes); }
-
-  void WriteAll(void* handle, std::string_view bytes) const;
+  // UTF-8 text as Windows console tools write it (host_text.h).
+  void WriteToOutput(std::string_view bytes) override { WriteConsoleText(options_.Output, bytes); }
+  void WriteToError(std::string_view bytes) override { WriteConsoleText(options_.Error, bytes); }
 
   HostOptions options_;
   // Rows of the screen drawn live: 25, or 24 in a window of 24 rows.
   int live_rows_ = Screen::kRows;
   uint32_t saved_input_mode_ = 0;
   uint16_t saved_attributes_ = 7;
+  // The console is this program's alone (Explorer made it for the run).
+  bool own_console_ = false;
   // The console cell of row 1, column 1.
   int16_t origin_left_ = 0;
   int16_t origin_top_ = 0;

@@ -337,8 +337,18 @@ RuntimeFailure HostTextChannel::Failure(int error, std::string_view action,
                                         const std::string& name) {
   // A create that meets a directory is an access failure of the path.
   const bool on_directory = action == "create" && IsDirectory(Utf8ToWide(name));
-  return RuntimeFailure{FailureForWin32(static_cast<uint32_t>(error), on_directory),
-                        FailureDetail(action, name, static_cast<uint32_t>(error))};
+  RuntimeFailure failure{FailureForWin32(static_cast<uint32_t>(error), on_directory),
+                         FailureDetail(action, name, static_cast<uint32_t>(error))};
+  // The old file held open by another program (a viewer) is for the sysop
+  // to end; a replace that is refused at the end of a run is that too.
+  if (error == ERROR_SHARING_VIOLATION || error == ERROR_LOCK_VIOLATION ||
+      (action == "replace" && error == ERROR_ACCESS_DENIED)) {
+    const size_t slash = name.find_last_of("\\/");
+    failure.Detail = "another program has " +
+                     (slash == std::string::npos ? name : name.substr(slash + 1)) +
+                     " open; close it and run again";
+  }
+  return failure;
 }
 
 bool HostTextChannel::DiskFull(int error) const {

@@ -142,8 +142,20 @@ TEST_F(DosViewTest, HostPathsInDosForm) {
 
   ScopedEnv c("VACANT_DRIVE_C", root_.c_str());
   ScopedEnv z("VACANT_DRIVE_Z", "");
-  EXPECT_EQ(DosView().PathEntryToDos("/usr/bin"), "");  // no drive holds it: passed over
-  EXPECT_FALSE(DosView().HostToDos("/usr/bin"));
+  DosView unheld;
+  EXPECT_EQ(unheld.PathEntryToDos("/usr/bin"), "");  // no drive holds it: passed over
+  EXPECT_EQ(unheld.PathEntryToDos("/usr/bin"), "");
+  EXPECT_FALSE(unheld.HostToDos("/usr/bin"));
+  // Said once, with why.
+  EXPECT_EQ(unheld.PassedOverEntries(),
+            "; the PATH entry /usr/bin is on no drive (no VACANT_DRIVE_<letter> names a folder "
+            "that holds it)");
+  unheld.PathEntryToDos("/bin");
+  unheld.PathEntryToDos("/sbin");
+  EXPECT_EQ(unheld.PassedOverEntries(),
+            "; the PATH entries /usr/bin, /bin and /sbin are on no drive (no "
+            "VACANT_DRIVE_<letter> names a folder that holds them)");
+  EXPECT_EQ(view.PassedOverEntries(), "");
 }
 
 // Where a DOS path leads when names differ from the DOS form only in case,

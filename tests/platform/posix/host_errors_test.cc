@@ -47,14 +47,15 @@ TEST(HostErrorsTest, MapsEachHostErrorOnce) {
 }
 
 // The words of the shared table, with the errno text that stands for each
-// code this host gives; a code it never gives is only a number.
+// code this host gives, unless they only say the same again; a code it
+// never gives is only a number.
 TEST(HostErrors, DescribeECodeNamesTheCodesThisHostGives) {
   const std::pair<int, std::string> cases[] = {
       {2, std::string("drive not ready (") + std::strerror(ENXIO) + ")"},
       {11, std::string("read fault (") + std::strerror(EIO) + ")"},
       {258, std::string("file not found (") + std::strerror(ENOENT) + ")"},
       {259, std::string("path not found (") + std::strerror(ENOENT) + ")"},
-      {260, std::string("too many open files (") + std::strerror(EMFILE) + ")"},
+      {260, "too many open files"},  // strerror's words are the same
       {261, std::string("access denied (") + std::strerror(EACCES) + ")"},
       {262, std::string("invalid handle (") + std::strerror(EBADF) + ")"},
       {271, std::string("invalid drive (") + std::strerror(ENODEV) + ")"},

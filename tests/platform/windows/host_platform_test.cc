@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "platform/windows/host_errors.h"
+#include "platform/windows/host_text.h"
 #include "test_support.h"
 
 namespace vacant {
@@ -135,6 +136,43 @@ TEST_F(WindowsHostTest, BytesGoInAndOutAsTheyAre) {
   files_->WriteText(std::string("\x1A\xB0\n\r", 4));
   files_->CloseText();
   EXPECT_EQ(ReadFile(root_ / "vacant.rpt"), std::string("LINE\r\n\x1A\xB0\n\r", 10));
+}
+
+// Bytes of an open file as ReadAt gives them: "" when the read came back empty.
+std::string ReadBytes(HostDosFileSystem& files, int handle, int64_t position, uint32_t count) {
+  std::string buffer(count, '\0');
+  uint32_t got = 99;
+  EXPECT_EQ(files.ReadAt(handle, position, reinterpret_cast<uint8_t*>(buffer.data()), count, got),
+            0);
+  buffer.resize(got);
+  return buffer;
+}
+
+// The data files are read through windows, not a ReadFile per record: bytes
+// rewritten in place by another program are seen only when a read next
+// falls outside the window that holds them, and the end of the file at once.
+TEST_F(WindowsHostTest, DataFilesAreReadThroughTheirWindows) {
+  std::string bytes(HostDosFileSystem::kHostWindowBytes * 2 + 100, ' ');
+  for (size_t k = 0; k < bytes.size(); ++k) bytes[k] = static_cast<char>('a' + k % 23);
+  Write("ALLFILES.DAT", bytes);
+  int handle = 0;
+  ASSERT_EQ(files_->OpenRead("ALLFILES.DAT", handle), 0);
+  EXPECT_EQ(ReadBytes(*files_, handle, 0, 400), bytes.substr(0, 400));
+  std::string rewritten = bytes;
+  rewritten.replace(400, 400, std::string(400, 'R'));
+  Write("ALLFILES.DAT", rewritten);
+  EXPECT_EQ(ReadBytes(*files_, handle, 400, 400), bytes.substr(400, 400));
+  const uint32_t window = HostDosFileSystem::kHostWindowBytes;
+  for (const auto& [position, count] : {std::pair<int64_t, uint32_t>{window - 200, 400},
+                                        {window + 1, window + 50},
+                                        {2 * window - 10, 400},
+                                        {2 * window + 90, 400},
+                                        {400, 400}}) {
+    SCOPED_TRACE(::testing::Message() << position << " " << count);
+    EXPECT_EQ(ReadBytes(*files_, handle, position, count),
+              rewritten.substr(static_cast<size_t>(position), count));
+  }
+  EXPECT_EQ(files_->CloseHandle(handle), 0);
 }
 
 TEST_F(WindowsHostTest, PathsKeepTheirDriveAndNeverClimbAboveItsRoot) {
@@ -259,6 +297,10 @@ TEST_F(WindowsHostTest, TextFileFailuresHaveTheirNumbers) {
       ADD_FAILURE() << name << " was created";
     } catch (const RuntimeFailure& failure) {
       EXPECT_EQ(failure.Number, number) << name << ": " << failure.Detail;
+      // Held open by another program: what to do, not the system's words.
+      if (std::string(name) == "VACANT.BAT") {
+        EXPECT_EQ(failure.Detail, "another program has VACANT.BAT open; close it and run again");
+      }
     }
   }
   CloseHandle(holder);
@@ -393,9 +435,9 @@ TEST_F(WindowsHostTest, HostTermsNameTheFolderTriedAndTheSettingThatFindsIt) {
     std::string part;  // found in the text
   };
   const Case cases[] = {
-      {"D:\\WC\\MAKEWILD.DAT", "(" + root + "\\WC\\MAKEWILD.DAT on the host)"},
+      {"D:\\WC\\MAKEWILD.DAT", "(" + root + "\\WC\\MAKEWILD.DAT on Windows)"},
       {"E:\\WC\\MAKEWILD.DAT",
-       "drive E: is not mapped to a host folder (VACANT_DRIVE_E is empty); "
+       "drive E: is not mapped to a folder (VACANT_DRIVE_E is empty); "
        "set \"VACANT_DRIVE_E=" +
            root + "\""},
       // cmd's own quoting: pasted as it stands, a folder with blanks works.
@@ -412,7 +454,7 @@ TEST_F(WindowsHostTest, HostTermsNameTheFolderTriedAndTheSettingThatFindsIt) {
       EXPECT_NE(text.find(c.part), std::string::npos) << text;
     }
   }
-  EXPECT_NE(files.ResultText(258).find("file not found ("), std::string::npos);
+  EXPECT_EQ(files.ResultText(258).rfind("file not found", 0), 0u);
   // The host path is named once: a path on the system's own drive is itself.
   const std::string own = fs::current_path().string();
   EXPECT_EQ(files.HostTerms(own), own);
@@ -421,7 +463,11 @@ TEST_F(WindowsHostTest, HostTermsNameTheFolderTriedAndTheSettingThatFindsIt) {
   EXPECT_NE(files.ResultTextAt(261, "D:\\WC\\MAKEWILD.DAT").find("access denied"),
             std::string::npos);
   EXPECT_NE(files.ResultText(2).find("drive not ready ("), std::string::npos);
-  EXPECT_NE(files.ResultText(256 + 32).find("sharing violation ("), std::string::npos);
+  // The system's words only where they say more: never "sharing violation
+  // (Sharing violation)".
+  const std::string sharing = files.ResultText(256 + 32);
+  EXPECT_EQ(sharing.rfind("sharing violation", 0), 0u) << sharing;
+  EXPECT_EQ(sharing.find("(Sharing violation)"), std::string::npos) << sharing;
   EXPECT_EQ(files.ResultText(287), "general failure");
   EXPECT_EQ(files.ResultText(256 + 19), "DOS error 19 (" + Win32Text(ERROR_WRITE_PROTECT) + ")");
   EXPECT_EQ(files.ResultText(5), "DOS result 5");
@@ -458,8 +504,18 @@ TEST_F(WindowsHostTest, PathEntriesComeInDosFormOnTheDriveThatHoldsThem) {
       {"\"" + (root_ / "WC").string() + "\"", "D:\\WC"},
       {"\"\"", ""},
       {"", ""},
+      // The system's own form for long paths names the same folder.
+      {"\\\\?\\" + (root_ / "WC").string(), "D:\\WC"},
+      // An entry far over DOS's 66 characters is still an entry.
+      {(root_ / std::string(80, 'L')).string(), "D:\\" + std::string(80, 'L')},
+      {"\\\\srv\\bbs", ""},  // on no drive
   };
   for (const auto& [entry, dos] : cases) EXPECT_EQ(files_->PathEntryToDos(entry), dos) << entry;
+  const std::string passed_over = files_->PassedOverEntries();
+  EXPECT_EQ(passed_over, "; the PATH entries " + std::string(1, absent) +
+                             ":\\WC and \\\\srv\\bbs are on no drive (no VACANT_DRIVE_<letter> "
+                             "names a folder that holds them)");
+  EXPECT_EQ(files_->DirectoryRoom(), 32768u);  // the system's longest path
   // The DOS form leads to that entry's folder.
   int handle = 0;
   ASSERT_EQ(files_->OpenRead("D:\\WC\\MAKEWILD.DAT", handle), 0);
@@ -509,10 +565,12 @@ class PipePlatform {
     CreatePipe(&error_read_, &error_write_, &inherit, 1 << 16);
     char program[] = "vacant";
     char* argv[] = {program, const_cast<char*>(argument), nullptr};
-    host_.emplace(
-        argument ? 2 : 1, argv,
-        HostOptions{
-            .Input = GetStdHandle(STD_INPUT_HANDLE), .Output = write_, .Error = error_write_});
+    const std::wstring line = L"VACANT " + (argument ? Utf8ToWide(argument) : std::wstring());
+    host_.emplace(argument ? 2 : 1, argv,
+                  HostOptions{.Input = GetStdHandle(STD_INPUT_HANDLE),
+                              .Output = write_,
+                              .Error = error_write_,
+                              .CommandLine = line.c_str()});
   }
   ~PipePlatform() {
     host_.reset();
@@ -541,7 +599,13 @@ class PipePlatform {
   std::optional<HostPlatform> host_;
 };
 
-TEST(WindowsPlatform, ScreenOnAPipeComesAtTheEndAsUtf8WithoutCarriageReturns) {
+// The code page a console tool writes a file or pipe in.
+UINT OutputCodePage() { return GetConsoleOutputCP() != 0 ? GetConsoleOutputCP() : GetOEMCP(); }
+
+// Redirected, the screen and the error line are what "type" shows: the
+// console's code page with CR LF, the screen's code page 437 glyphs and a
+// folder's name in one encoding.
+TEST(WindowsPlatform, ScreenAndErrorLineOnAPipeAreInTheConsolesCodePageWithCrLf) {
   PipePlatform pipe("/path");
   HostPlatform& host = pipe.Host();
   EXPECT_FALSE(host.DrawsLive());
@@ -552,12 +616,22 @@ TEST(WindowsPlatform, ScreenOnAPipeComesAtTheEndAsUtf8WithoutCarriageReturns) {
   host.MoveCursor(3, 5);
   host.WriteText("\xC9\xCD\xBB caf\x82");
   const std::string expected = host.Display().RenderUtf8();
+  host.Finish();
+  HostDosFileSystem files;
+  // A DOS path with a code page 437 byte, named in a message beside the
+  // system's names.
+  host.WriteErrorLine("vacant: " + files.HostTerms("Q:\\D\x8E\\FILE.DAT"));
   const auto [output, error] = pipe.Finish();
-  EXPECT_EQ(output, expected);
-  EXPECT_NE(output.find("\u2554\u2550\u2557 caf\u00e9"), std::string::npos);
-  EXPECT_EQ(output.find('\r'), std::string::npos);
+  EXPECT_EQ(output, WideToCodePage(Utf8ToWide(expected), OutputCodePage()));
   EXPECT_EQ(std::count(output.begin(), output.end(), '\n'), 25);
-  EXPECT_EQ(error, "");
+  EXPECT_EQ(std::count(output.begin(), output.end(), '\r'), 25);
+  const std::string start = WideToCodePage(L"vacant: Q:\\D\u00c4\\FILE.DAT", OutputCodePage());
+  EXPECT_EQ(error.substr(0, start.size()), start);
+  EXPECT_EQ(error.substr(error.size() - 2), "\r\n");
+  if (OutputCodePage() == 437) {
+    EXPECT_NE(output.find("\xC9\xCD\xBB caf\x82"), std::string::npos);
+    EXPECT_EQ(error.rfind("vacant: Q:\\D\x8E\\FILE.DAT", 0), 0u) << error;
+  }
 }
 
 TEST(WindowsPlatform, NoColorChoosesTheMonochromeScheme) {
@@ -584,7 +658,7 @@ TEST(WindowsPlatform, InformationTakesThePlaceOfTheScreenAndTheErrorLineFollowsI
     PipePlatform pipe("--help");
     pipe.Host().WriteInformation("Usage: vacant\n");
     const auto [output, error] = pipe.Finish();
-    EXPECT_EQ(output, "Usage: vacant\n");
+    EXPECT_EQ(output, "Usage: vacant\r\n");
     EXPECT_EQ(error, "");
   }
   PipePlatform pipe;
@@ -593,14 +667,15 @@ TEST(WindowsPlatform, InformationTakesThePlaceOfTheScreenAndTheErrorLineFollowsI
   pipe.Host().WriteErrorLine("vacant: what went wrong");
   const auto [output, error] = pipe.Finish();
   EXPECT_EQ(SplitLines(output).size(), 25u);
-  EXPECT_EQ(error, "vacant: what went wrong\n");
+  EXPECT_EQ(output.substr(output.size() - 2), "\r\n");
+  EXPECT_EQ(error, "vacant: what went wrong\r\n");
 }
 
 TEST(WindowsPlatform, UntrappedFailureIsOneLineOnStandardError) {
   PipePlatform pipe;
   pipe.Host().ReportUntrappedFailure(RuntimeFailure{7, "Unable to use Setmem"});
   const auto [output, error] = pipe.Finish();
-  EXPECT_EQ(error, "vacant: Unable to use Setmem (failure 7)\n");
+  EXPECT_EQ(error, "vacant: Unable to use Setmem (failure 7)\r\n");
 }
 
 }  // namespace
