@@ -299,7 +299,9 @@ TEST_F(WindowsHostTest, TextFileFailuresHaveTheirNumbers) {
       EXPECT_EQ(failure.Number, number) << name << ": " << failure.Detail;
       // Held open by another program: what to do, not the system's words.
       if (std::string(name) == "VACANT.BAT") {
-        EXPECT_EQ(failure.Detail, "another program has VACANT.BAT open; close it and run again");
+        EXPECT_EQ(failure.Detail,
+                  "another program has VACANT.BAT open; close it and run again; VACANT.BAT is as "
+                  "it was before the run");
       }
     }
   }
