@@ -150,6 +150,22 @@ std::optional<std::string> InformationFor(std::string_view command_line) {
   return std::nullopt;
 }
 
+// "--drives": the drive map a run would use, found as a run finds
+// MAKEWILD.DAT and the database it names, with no screen and no file
+// written; status 2, with the map so far, when MAKEWILD.DAT is nowhere.
+bool AsksForDrives(std::string_view command_line) { return AsciiUpper(command_line) == "--DRIVES"; }
+
+int ShowDrives(Platform& host, RunState& s) {
+  const std::optional<std::string> makewild = FindDataFile(s, "MAKEWILD.DAT");
+  std::string allfiles;
+  if (makewild) {
+    allfiles = NamedDatabase(host, *makewild);
+    host.Files().BoardFound(*makewild, allfiles);
+  }
+  host.WriteInformation(host.Files().DriveMapText(allfiles));
+  return makewild ? status::kComplete : status::kNotLocated;
+}
+
 }  // namespace
 
 std::string PictureNumber(double value) {
@@ -158,7 +174,7 @@ std::string PictureNumber(double value) {
   return text;
 }
 
-std::string LocateDataFile(RunState& s, const std::string& name) {
+std::optional<std::string> FindDataFile(RunState& s, const std::string& name) {
   std::string work = name;
   s.FailureMessage = "Unable to locate " + name;
   int16_t count = 0;
@@ -176,7 +192,7 @@ std::string LocateDataFile(RunState& s, const std::string& name) {
   if (buffer.empty()) {
     s.HostReason = name + " is neither in the current directory nor in a PATH directory; " +
                    s.Host.Files().HostTerms(name);
-    FullErrorScreen(s, 0);
+    return std::nullopt;
   }
   const std::string prefix = std::string(1, static_cast<char>((drive & 0xFF) + 64)) + ":\\";
   if (buffer.compare(1, 2, ":\\") != 0) buffer = prefix + buffer;
@@ -185,9 +201,15 @@ std::string LocateDataFile(RunState& s, const std::string& name) {
   CountFiles(s.Host, work + '\0', count);
   if (count == 0) {
     s.HostReason = "unable to locate " + s.Host.Files().HostTerms(work);
-    FullErrorScreen(s, 0);
+    return std::nullopt;
   }
   return work;
+}
+
+std::string LocateDataFile(RunState& s, const std::string& name) {
+  std::optional<std::string> found = FindDataFile(s, name);
+  if (!found) FullErrorScreen(s, 0);
+  return *found;
 }
 
 void RunSequence(RunState& s) {
@@ -210,6 +232,7 @@ void RunSequence(RunState& s) {
   s.TrapArmed = true;
 
   ReadConfiguration(s);
+  s.Host.Files().BoardFound(s.MakewildPath, s.AllfilesPath);
   OpenFileDatabase(s);
   Status(s, screen_colour::kActive, screen_row::kReading, "Reading File Data");
   s.RecordNumber = 0;
@@ -330,6 +353,7 @@ int RunOnce(Platform& host, RunState& s) {
         host.WriteInformation(*text);
         return status::kComplete;
       }
+      if (AsksForDrives(host.CommandLineText())) return ShowDrives(host, s);
       RunSequence(s);
     } catch (const RunEnded&) {
       throw;
