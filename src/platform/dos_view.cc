@@ -84,7 +84,8 @@ void DosView::ReadConf(const HostText& file, const HostText& home) {
     std::vector<Place>& places = mounts_[mount.Drive - 'A'];
     bool known = false;
     for (const Place& place : places) known = known || place.Root == *root;
-    if (!known) places.push_back(Place{*root, "mount in " + host_path::ToMessage(*full)});
+    const std::string conf = host_path::ToMessage(*full);
+    if (!known) places.push_back(Place{*root, "mount in " + conf, conf});
   }
 }
 
@@ -117,7 +118,7 @@ void DosView::BoardFound(std::string_view makewild_dos_path, std::string_view al
         !host_path::Holds(found.Name, names.back()))
       return;
     root = parent;
-    dos_folder.insert(2, "\\" + name);
+    dos_folder.insert(2, "\\" + AsciiUpper(name));
   }
   if (database.Components.size() == 1) dos_folder += "\\";
   const std::optional<HostText> full = host_path::FullPath(root);
@@ -172,8 +173,8 @@ std::string DosView::DisagreementText(char drive) const {
   std::string out = std::string(" (DOSBox's configuration mounts ") + drive + ":";
   for (size_t k = 0; k < mounts_[index].size(); ++k) {
     const Place& place = mounts_[index][k];
-    out += std::string(k == 0 ? " at " : " and at ") + host_path::ToMessage(place.Root) + " (" +
-           place.From + ")";
+    out += std::string(k == 0 ? " at " : " and at ") + host_path::ToMessage(place.Root) + " in " +
+           place.Conf;
   }
   return out + ")";
 }
@@ -201,7 +202,7 @@ std::string DosView::MapText(std::string_view sought_dos_path) const {
     } else {
       continue;
     }
-    if (!place || place->From.rfind("mount in ", 0) != 0) line += DisagreementText(letter);
+    if (!place || place->Conf.empty()) line += DisagreementText(letter);
     out += line + "\n";
   }
   return out;

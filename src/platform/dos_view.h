@@ -123,7 +123,8 @@ class DosView {
   std::optional<HostText> RootFor(char drive, std::string_view dos_path) const;
   // The places that the DOSBox configurations mount drive in when they
   // disagree, for standard error: " (DOSBox's configuration mounts D: at /a
-  // in X.conf and at /b in Y.conf)"; "" when they agree or say nothing.
+  // in X.conf and at /b in Y.conf)"; "" when they agree, say nothing, or the
+  // drive's variable is set.
   std::string DisagreementText(char drive) const;
 
   HostPath Resolve(std::string_view dos_path) const;
@@ -165,6 +166,7 @@ class DosView {
   struct Place {
     HostText Root;
     std::string From;
+    std::string Conf = {};  // the configuration file that mounts it, if one does
   };
   // What a path on drive is walked from, with where it came from; nothing
   // when the drive has no root.

@@ -1,6 +1,7 @@
 // The DOS view's primitives on a POSIX host: paths are bytes with '/'
 // between names, and each name is matched here, since the host's names are
 // case-sensitive.
+#include <fcntl.h>
 #include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -10,7 +11,6 @@
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <system_error>
 
 #include "platform/cp437.h"
@@ -99,13 +99,24 @@ std::vector<HostText> ConfFiles(const HostText& folder) {
   return files;
 }
 
+// Plain read(2): iostreams would double the program's size.
 std::optional<std::string> ReadSmallFile(const HostText& path, size_t max_bytes) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return std::nullopt;
+  const int file = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (file < 0) return std::nullopt;
   std::string text(max_bytes, '\0');
-  in.read(text.data(), static_cast<std::streamsize>(max_bytes));
-  if (in.bad()) return std::nullopt;
-  text.resize(static_cast<size_t>(in.gcount()));
+  size_t got = 0;
+  while (got < max_bytes) {
+    const ssize_t read_now = read(file, text.data() + got, max_bytes - got);
+    if (read_now < 0 && errno == EINTR) continue;
+    if (read_now <= 0) {
+      if (read_now < 0) got = max_bytes + 1;
+      break;
+    }
+    got += static_cast<size_t>(read_now);
+  }
+  close(file);
+  if (got > max_bytes) return std::nullopt;
+  text.resize(got);
   return text;
 }
 
