@@ -44,15 +44,22 @@ constexpr std::string_view kUsageText =
     "complete.\n"
     "\n"
 #ifdef _WIN32
-    "Drives: a DOS drive is the system's drive of that letter unless\n"
-    "VACANT_DRIVE_<letter>=<folder> maps it to a folder, e.g. for a board kept for\n"
-    "DOSBox in D:\\dosc: VACANT_DRIVE_C=D:\\dosc. A variable set to \"\" leaves its\n"
-    "drive unmapped.\n"
+    "Drives: each DOS drive comes from the first of these that places it:\n"
+    "VACANT_DRIVE_<letter>=<folder> (\"\" leaves the drive unmapped), e.g. for a\n"
+    "board kept for DOSBox in D:\\dosc: VACANT_DRIVE_C=D:\\dosc; the board's folder\n"
+    "(D:\\dosc\\wc30 holding a MAKEWILD.DAT that names C:\\WC30\\ makes D:\\dosc C:);\n"
+    "the mount lines of DOSBox's configuration (%LOCALAPPDATA%\\DOSBox\\*.conf and\n"
+    "the files VACANT_DOSBOX_CONF names); the system's drive of that letter. All\n"
+    "but the variable count only where the file sought is.\n"
 #else
-    "Drives: VACANT_DRIVE_<letter>=<host folder> maps a DOS drive, e.g. for a\n"
-    "board in DOSBox after \"mount c /home/bbs/dosc\": VACANT_DRIVE_C=/home/bbs/dosc.\n"
-    "C: and Z: are the host root / unless set; a variable set to \"\" leaves its\n"
-    "drive unmapped.\n"
+    "Drives: each DOS drive comes from the first of these that places it:\n"
+    "VACANT_DRIVE_<letter>=<host folder> (\"\" leaves the drive unmapped), e.g.\n"
+    "VACANT_DRIVE_C=/home/bbs/dosc; the board's folder (/home/bbs/dosc/wc30\n"
+    "holding a MAKEWILD.DAT that names C:\\WC30\\ makes /home/bbs/dosc C:); the\n"
+    "mount lines of DOSBox's configuration (~/.dosbox/*.conf,\n"
+    "~/.config/dosbox/*.conf, also of the board folder's owner, and the files\n"
+    "VACANT_DOSBOX_CONF names); for C: and Z:, the host root /. All but the\n"
+    "variable count only where the file sought is.\n"
 #endif
     "\n"
     "Exit status: 0 complete; 1 output written but not every file listed; 2 a data\n"
@@ -65,7 +72,9 @@ constexpr std::string_view kUsageText =
 #endif
     "Every status but 0 also writes one line beginning \"vacant: \" on standard error.\n"
     "\n"
-    "  --help, -h, /?   this text        --version, -V   the version\n";
+    "  --help, -h, /?   this text        --version, -V   the version\n"
+    "  --drives         the drive map a run here would use, and where each drive\n"
+    "                   came from; writes no file\n";
 
 // The output file a command line asks for.
 std::string OutputFileName(const std::string& command_line) {
