@@ -143,9 +143,10 @@ int ShowShortfall(RunState& s) {
            "STORE FULL AT" + NumberText(s.EntryCount) + " FILES - DESCRIBE THESE AND RUN AGAIN");
     exit_status = status::kIncomplete;
     if (!reason.empty()) reason += "; ";
-    reason += "the store filled: " + GroupedNumber(s.EntryCount) + " of " +
-              GroupedNumber(int64_t{s.EntryCount} + s.NotStored) + " listed in " + s.OutputName +
-              "; describe them and run again for the rest";
+    // The entries left out of VACANT.BAT were stored but are not listed.
+    reason += "the store filled: " + GroupedNumber(int64_t{s.EntryCount} - s.UnsafeEntries) +
+              " of " + GroupedNumber(int64_t{s.EntryCount} + s.NotStored) + " listed in " +
+              s.OutputName + "; describe them and run again for the rest";
   }
   s.HostReason = reason;
   return exit_status;

@@ -71,7 +71,7 @@ struct RunState {
   std::string FileEntry;
   int16_t EntryCount = 0;
   int16_t LongestEntry = 0;
-  int32_t NotStored = 0;  // files selected after the store filled, counted only
+  int64_t NotStored = 0;  // files selected after the store filled, counted only
 
   // Far record store: the store-number variable the common exit releases.
   int16_t StoreNumber = 0;
