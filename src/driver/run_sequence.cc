@@ -384,6 +384,30 @@ int RunOnce(Platform& host, RunState& s) {
   return status::kTrapped;
 }
 
+// What a run that failed while writing its output left on the disk, for the
+// end of its line: the new file once its close put it in place, else the
+// old one if there is one, else none. "" for a run that failed elsewhere.
+// A line whose failure already says it (the channel's own words) gets none.
+std::string OutputLeft(Platform& host, const RunState& s, std::string_view line) {
+  if (s.OutputName.empty() || s.FailureMessage != "ERROR -- writing: " + s.OutputName) return "";
+  for (const OutputEnd said :
+       {OutputEnd::kAsBefore, OutputEnd::kInPlace, OutputEnd::kCutShort, OutputEnd::kNoneWritten})
+    if (line.find(WordsOf(said).After) != std::string_view::npos) return "";
+  if (line.find(" is in place") != std::string_view::npos) return "";
+  OutputEnd end = OutputEnd::kInPlace;
+  if (!s.OutputInPlace) {
+    int count = 0;
+    try {
+      // The temporary file is gone by now: what has the name is the old file.
+      const int result = host.Files().CountMatches(s.OutputName, attribute::kNormal, count);
+      end = result == 0 && count > 0 ? OutputEnd::kAsBefore : OutputEnd::kNoneWritten;
+    } catch (...) {
+      end = OutputEnd::kAsBefore;
+    }
+  }
+  return "; " + OutputEndLine(end, s.OutputName);
+}
+
 }  // namespace
 
 int RunVacant(Platform& host, std::string& error_line) {
@@ -395,6 +419,9 @@ int RunVacant(Platform& host, std::string& error_line) {
       error_line = "vacant: " + (s.HostReason.empty()
                                      ? "the run ended with status " + std::to_string(exit_status)
                                      : s.HostReason);
+      // An interrupted run says so itself.
+      if (exit_status == status::kTrapped || exit_status == status::kFileOrStore)
+        error_line += OutputLeft(host, s, error_line);
     }
     return exit_status;
   } catch (const RunInterrupted& interrupt) {

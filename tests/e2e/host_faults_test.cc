@@ -85,7 +85,7 @@ TEST(HostFaults, ReportNameTakenByADirectoryEndsAtOnceOnTheDeviceErrorScreen) {
   ExpectErrorRows(SplitLines(run.Output), {{20, "ERROR -- writing: VACANT.RPT"}});
   EXPECT_LT(took, std::chrono::seconds(10));
   EXPECT_EQ(errors, "vacant: ERROR -- writing: VACANT.RPT: create " + board.Dir() +
-                        "/VACANT.RPT: Is a directory (failure 75)\n");
+                        "/VACANT.RPT: Is a directory (failure 75); no VACANT.RPT was written\n");
   EXPECT_TRUE(fs::is_directory(board.Dir() + "/VACANT.RPT"));
   EXPECT_TRUE(fs::is_empty(board.Dir() + "/VACANT.RPT"));
   EXPECT_EQ(board.ChangedDataFiles(), std::vector<std::string>{});
@@ -107,7 +107,9 @@ TEST(HostFaults, FullDiskIsFailure61OnTheFullErrorScreen) {
                    {22, ">>PLEASE WRITE DOWN THE ERROR INFORMATION<<"},
                    {23, " Program will terminate in 15 seconds - or strike any key "}});
   EXPECT_EQ(errors, "vacant: ERROR -- writing: VACANT.RPT: write " + report +
-                        ": No space left on device; the disk is full (failure 61)\n");
+                        ": No space left on device; the disk is full (failure 61); VACANT.RPT is "
+                        "as it was before "
+                        "the run\n");
   // The link is still the link, and the device still the device.
   EXPECT_TRUE(fs::is_symlink(report));
   EXPECT_EQ(fs::read_symlink(report), "/dev/full");

@@ -123,9 +123,11 @@ TEST(OutputFile, LinkOrHardLinkToADataFileIsRefusedNamingBoth) {
     }
     EXPECT_EQ(board.Run().Status, 4);
     ExpectRefusedScreen(board.Screen());
-    EXPECT_EQ(board.Errors(), "vacant: ERROR -- writing: VACANT.RPT: create " + report +
-                                  ": it is the data file " + board.Dir() + "/" + c.data_file +
-                                  ", which is never written (failure 70)\n");
+    EXPECT_EQ(
+        board.Errors(),
+        "vacant: ERROR -- writing: VACANT.RPT: create " + report + ": it is the data file " +
+            board.Dir() + "/" + c.data_file +
+            ", which is never written (failure 70); VACANT.RPT is as it was before the run\n");
     EXPECT_EQ(board.ChangedDataFiles(), std::vector<std::string>{});
     EXPECT_EQ(Board::Temporaries(board.Dir()), std::vector<std::string>{});
   }
@@ -142,10 +144,12 @@ TEST(OutputFile, LinkOfAnotherUserIsNotFollowed) {
   ASSERT_EQ(lchown(report.c_str(), kOtherUser, kOtherUser), 0);
   EXPECT_EQ(board.Run().Status, 4);
   ExpectRefusedScreen(board.Screen());
-  EXPECT_EQ(board.Errors(),
-            "vacant: ERROR -- writing: VACANT.RPT: create " + report +
-                ": the symbolic link belongs to nobody (uid 65534), neither to "
-                "the user who runs vacant nor to root: not followed (failure 70)\n");
+  EXPECT_EQ(
+      board.Errors(),
+      "vacant: ERROR -- writing: VACANT.RPT: create " + report +
+          ": the symbolic link belongs to nobody (uid 65534), neither to "
+          "the user who runs vacant nor to root: not followed (failure 70); VACANT.RPT is as it "
+          "was before the run\n");
   EXPECT_EQ(ReadFile(victim), "root's own file\n");
   EXPECT_EQ(fs::read_symlink(report), victim);
 }
@@ -262,7 +266,10 @@ TEST(OutputFile, FlushFailuresKeepTheOldFileOrSayTheNewOneIsInPlace) {
     bool replaced;
   };
   const Case cases[] = {
-      {"1", "flush DIR/VACANT.RPT: Input/output error (failure 72)\n", false},
+      {"1",
+       "flush DIR/VACANT.RPT: Input/output error (failure 72); VACANT.RPT is as it was before "
+       "the run\n",
+       false},
       {"2",
        "flush DIR/: Input/output error; the new DIR/VACANT.RPT is in place, but perhaps not yet "
        "on the disk (failure 72)\n",
@@ -422,7 +429,9 @@ TEST(OutputFile, FailureLinesNameTheFix) {
                   .Status,
               4);
     const std::string errors = board.Errors();
-    EXPECT_NE(errors.find("; the disk is full (failure 61)\n"), std::string::npos) << errors;
+    EXPECT_NE(errors.find("; the disk is full (failure 61); no VACANT.RPT was written\n"),
+              std::string::npos)
+        << errors;
     EXPECT_FALSE(fs::exists(board.Dir() + "/VACANT.RPT"));
   }
   if (!IsRoot()) GTEST_SKIP() << "needs root to run as another user";
@@ -434,7 +443,8 @@ TEST(OutputFile, FailureLinesNameTheFix) {
   EXPECT_EQ(board.Run(Tool("setpriv") + " --reuid=65534 --regid=65534 --clear-groups").Status, 4);
   EXPECT_EQ(board.Errors(), "vacant: ERROR -- writing: VACANT.RPT: create " + report +
                                 ": cannot create files in " + board.Dir() +
-                                "/ (Permission denied) (failure 70)\n");
+                                "/ (Permission denied) (failure 70); VACANT.RPT is as it was "
+                                "before the run\n");
   EXPECT_EQ(ReadFile(report), "old\r\n");
 }
 
