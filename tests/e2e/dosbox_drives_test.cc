@@ -194,3 +194,38 @@ TEST_F(DosboxDrives, DrivesWithoutABoardEndsWithStatus2AndTheMapSoFar) {
 }
 
 }  // namespace
+
+namespace {
+
+// Every line on standard output and standard error shows a DOS name (code
+// page 437 from MAKEWILD.DAT) in the locale's characters, as the screen
+// does, beside a host name that is UTF-8 already.
+TEST_F(DosboxDrives, LinesShowDosNamesInTheLocalesCharacters) {
+  const std::string folder = drive_ + "/\xc3\x84RGER";  // the host's UTF-8 name
+  fs::rename(board_, folder);
+  ASSERT_TRUE(WriteFile(folder + "/MAKEWILD.DAT",
+                        vacant::MakewildBytes({"The Sample Board BBS", "C:\\\x8eRGER\\"})));
+  const Outcome drives = RunProgram({VACANT_BINARY, "--drives"}, folder, kRunLimit);
+  EXPECT_EQ(drives.Status, 0) << drives.Stderr;
+  EXPECT_NE(drives.Stdout.find("(the board's folder " + folder + " is C:\\\xc3\x84RGER)"),
+            std::string::npos)
+      << drives.Stdout;
+
+  fs::remove(folder + "/allfiles.dat");
+  const struct {
+    const char* lang;
+    std::string dos;
+  } cases[] = {{"C.UTF-8", "C:\\\xc3\x84RGER\\ALLFILES.DAT"}, {"C", "C:\\?RGER\\ALLFILES.DAT"}};
+  for (const auto& c : cases) {
+    const Outcome run =
+        RunProgram({VACANT_BINARY}, folder, kRunLimit,
+                   {std::string("LANG=") + c.lang, "HOME=" + home_, "VACANT_DRIVE_C=" + drive_});
+    EXPECT_EQ(run.Status, 2);
+    EXPECT_NE(run.Stderr.find("MAKEWILD.DAT names: " + c.dos + ": "), std::string::npos)
+        << c.lang << ": " << run.Stderr;
+    EXPECT_NE(run.Stderr.find(" at " + folder + "/ALLFILES.DAT"), std::string::npos)
+        << c.lang << ": " << run.Stderr;
+  }
+}
+
+}  // namespace
