@@ -132,8 +132,11 @@ int ShowShortfall(RunState& s) {
     reason = std::to_string(s.UnsafeEntries) +
              (s.UnsafeEntries == 1 ? " entry left out of " : " entries left out of ") +
              s.OutputName + " for names INSCRIBE cannot be given safely:";
-    for (size_t i = 0; i < s.UnsafeNames.size(); ++i)
+    for (size_t i = 0; i < s.UnsafeNames.size(); ++i) {
       reason += (i == 0 ? " \"" : ", \"") + s.UnsafeNames[i] + "\"";
+      if (i < s.UnsafeReasons.size() && !s.UnsafeReasons[i].empty())
+        reason += " (" + s.UnsafeReasons[i] + ")";
+    }
     if (s.UnsafeEntries > static_cast<int32_t>(s.UnsafeNames.size()))
       reason += " and " + std::to_string(s.UnsafeEntries - s.UnsafeNames.size()) + " more";
   }

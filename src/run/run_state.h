@@ -78,8 +78,9 @@ struct RunState {
 
   // Writer.
   int16_t LineIndex = 1;
-  int32_t UnsafeEntries = 0;             // batch entries left out for their bytes
-  std::vector<std::string> UnsafeNames;  // the first of them, printable, for standard error
+  int32_t UnsafeEntries = 0;               // batch entries left out for their bytes
+  std::vector<std::string> UnsafeNames;    // the first of them, printable, for standard error
+  std::vector<std::string> UnsafeReasons;  // why each of those is left out
 
   // Error screens and termination.
   int16_t SavedFailureNumber = 0;

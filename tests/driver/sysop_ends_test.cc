@@ -69,15 +69,17 @@ TEST(SysopEnds, EachEndHasItsScreenStatusAndStandardErrorLine) {
        },
        status::kIncomplete, 15, "3 ENTRIES WITH UNSAFE NAMES LEFT OUT",
        "vacant: 3 entries left out of VACANT.BAT for names INSCRIBE cannot be given safely: "
-       "\"C:\\FILES\\ONE\\\", \"C:\\FILES\\ONE\\..\\..\\X.ZIP\", "
-       "\"C:\\FILES\\ONE\\C:AUTOEXEC\"\n",
+       "\"C:\\FILES\\ONE\\\" (a name of blanks only), \"C:\\FILES\\ONE\\..\\..\\X.ZIP\" (\\ in "
+       "the name makes it another path), \"C:\\FILES\\ONE\\C:AUTOEXEC\" (: in the name makes "
+       "it another path)\n",
        "keep"},
       {"only the first 20 unsafe names", "/AUTO",
        [](FakeBoard& b) {
          b.Records = Undescribed(23, "A:");
          b.Install();
        },
-       status::kIncomplete, 15, "23 ENTRIES WITH UNSAFE NAMES LEFT OUT", "\" and 3 more\n", "keep"},
+       status::kIncomplete, 15, "23 ENTRIES WITH UNSAFE NAMES LEFT OUT",
+       "another path) and 3 more\n", "keep"},
       {"failure while writing keeps the old report", "",
        [](FakeBoard& b) {
          Described(b);
