@@ -229,3 +229,24 @@ TEST_F(DosboxDrives, LinesShowDosNamesInTheLocalesCharacters) {
 }
 
 }  // namespace
+
+namespace {
+
+// A database on D: that nothing places: the hint is a line to paste for D:
+// as for C:, and pasted into sh it finds the board.
+TEST_F(DosboxDrives, HintGivesALineToPasteForADatabaseOnAnotherDrive) {
+  ASSERT_TRUE(SplitBoard(drive_));
+  ASSERT_TRUE(WriteFile(board_ + "/MAKEWILD.DAT",
+                        vacant::MakewildBytes({"The Sample Board BBS", "D:\\WCDATA\\"})));
+  const Outcome run = Run({"/PATH"});
+  EXPECT_EQ(run.Status, 2);
+  const std::string hint =
+      "; run again as: VACANT_DRIVE_D=" + drive_ + " " VACANT_BINARY " /PATH\n";
+  ASSERT_GE(run.Stderr.size(), hint.size());
+  EXPECT_EQ(run.Stderr.substr(run.Stderr.size() - hint.size()), hint) << run.Stderr;
+  ASSERT_TRUE(WriteFile(top_ + "/pasted.sh", hint.substr(16)));
+  const Outcome pasted = RunProgram({"/bin/sh", top_ + "/pasted.sh"}, board_, kRunLimit);
+  EXPECT_EQ(pasted.Status, 0) << pasted.Stderr;
+}
+
+}  // namespace
