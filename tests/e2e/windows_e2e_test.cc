@@ -307,7 +307,8 @@ TEST(WindowsEndToEnd, BoardFoundThroughPathAndFailuresEndTheSame) {
     const auto runs = RunBoth(board, {}, "VACANT.RPT", environment);
     EXPECT_EQ(runs.second.Result.Status, 2) << unmapped;
     const std::string common =
-        "vacant: cannot locate the ALLFILES.DAT that MAKEWILD.DAT names: C:\\WCDATA\\ALLFILES.DAT: ";
+        "vacant: cannot locate the ALLFILES.DAT that MAKEWILD.DAT names: "
+        "C:\\WCDATA\\ALLFILES.DAT: ";
     for (const ProgramRun* run : {&runs.first, &runs.second}) {
       const std::string& line = run->Result.Stderr;
       // Each in its shell's own form, to be pasted as it stands.
