@@ -325,7 +325,10 @@ std::string CurrentDetail() {
 
 // An output not yet complete is dropped (a host whose services refuse now
 // drops it when it ends); the signal decides the status.
-int EndInterrupted(Platform& host, RunState& s, const RunInterrupted& interrupt) {
+// command_line is the run's, read at its start: the signal stays pending,
+// and every later call of the host throws it again.
+int EndInterrupted(Platform& host, RunState& s, const RunInterrupted& interrupt,
+                   std::string_view command_line) {
   try {
     host.DiscardFiles();
     CloseDataHandles(s);
@@ -335,7 +338,7 @@ int EndInterrupted(Platform& host, RunState& s, const RunInterrupted& interrupt)
   // on after: the new file is then there.
   // Before the output is named, no output file has been touched at all.
   const std::string output =
-      s.OutputName.empty() ? OutputFileName(host.CommandLineText()) : s.OutputName;
+      s.OutputName.empty() ? OutputFileName(std::string(command_line)) : s.OutputName;
   s.HostReason =
       "interrupted by " + host.InterruptName(interrupt.Signal) + "; " +
       OutputEndLine(s.OutputInPlace ? OutputEnd::kInPlace : OutputEnd::kAsBefore, output);
@@ -345,12 +348,12 @@ int EndInterrupted(Platform& host, RunState& s, const RunInterrupted& interrupt)
 // A failure while the run is already ending (inside an error screen or the
 // common exit), the exception being handled: no second screen and no further
 // console call, but the data files are still closed.
-int EndAtOnce(Platform& host, RunState& s) {
+int EndAtOnce(Platform& host, RunState& s, std::string_view command_line) {
   const std::string detail = CurrentDetail();
   try {
     CloseDataHandles(s);
   } catch (const RunInterrupted& interrupt) {
-    return EndInterrupted(host, s, interrupt);
+    return EndInterrupted(host, s, interrupt, command_line);
   }
   if (s.HostReason.empty()) s.HostReason = "a failure while the run was ending: " + detail;
   return status::kTrapped;
@@ -360,13 +363,15 @@ int EndAtOnce(Platform& host, RunState& s) {
 // normal end and every screen's), an interrupt, or a failure while ending.
 // A stage's own failure is first turned into its screen, which ends so.
 int RunOnce(Platform& host, RunState& s) {
+  std::string command_line;
   try {
     try {
-      if (std::optional<std::string> text = InformationFor(host.CommandLineText())) {
+      command_line = host.CommandLineText();
+      if (std::optional<std::string> text = InformationFor(command_line)) {
         host.WriteInformation(*text);
         return status::kComplete;
       }
-      if (AsksForDrives(host.CommandLineText())) return ShowDrives(host, s);
+      if (AsksForDrives(command_line)) return ShowDrives(host, s);
       RunSequence(s);
     } catch (const RunEnded&) {
       throw;
@@ -379,9 +384,9 @@ int RunOnce(Platform& host, RunState& s) {
   } catch (const RunEnded& end) {
     return end.Status;
   } catch (const RunInterrupted& interrupt) {
-    return EndInterrupted(host, s, interrupt);
+    return EndInterrupted(host, s, interrupt, command_line);
   } catch (...) {
-    return EndAtOnce(host, s);
+    return EndAtOnce(host, s, command_line);
   }
   // RunSequence ends only by throwing.
   return status::kTrapped;

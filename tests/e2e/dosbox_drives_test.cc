@@ -144,8 +144,12 @@ TEST_F(DosboxDrives, DrivesShowsEachDriveAndWhereItCameFrom) {
     fs::remove_all(top_);
     fs::create_directories(home_);
     ASSERT_EQ(RunProgram({VACANT_MKBOARD, drive_}, top_, kRunLimit).Status, 0);
-    if (c.split) ASSERT_TRUE(SplitBoard(drive_));
-    if (!c.autoexec.empty()) ASSERT_NO_FATAL_FAILURE(WriteConf("dosbox-0.74-3.conf", c.autoexec));
+    if (c.split) {
+      ASSERT_TRUE(SplitBoard(drive_));
+    }
+    if (!c.autoexec.empty()) {
+      ASSERT_NO_FATAL_FAILURE(WriteConf("dosbox-0.74-3.conf", c.autoexec));
+    }
     std::vector<std::string> before;
     for (const auto& entry : fs::directory_iterator(board_)) before.push_back(entry.path());
     const Outcome run = Run({"--drives"}, c.environment);
