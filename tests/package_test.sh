@@ -62,8 +62,8 @@ else
   apt_options=(-y -qq -o DPkg::Lock::Timeout=300)
   exec 9> /tmp/vacant-package-test.lock
   flock 9
-  trap 'DEBIAN_FRONTEND=noninteractive apt-get remove "${apt_options[@]}" vacant > /dev/null 2>&1;
-        rm -rf "$work"' EXIT
+  trap 'DEBIAN_FRONTEND=noninteractive apt-get remove "${apt_options[@]}" vacant > /dev/null 2>&1 ||
+        true; rm -rf "$work"' EXIT
   DEBIAN_FRONTEND=noninteractive apt-get install "${apt_options[@]}" --no-install-recommends \
     "$deb" > "$work/apt.log" 2>&1 || { cat "$work/apt.log"; echo "apt-get install failed"; exit 1; }
   [ "$(/usr/bin/vacant --version)" = "VACANT $project_version, for Wildcat 3.x BBS data files" ] ||
@@ -77,6 +77,7 @@ else
   [ -z "$job" ] && [ -f "$work/dosc/wc30/VACANT.BAT" ] || { echo "the crontab job: $job"; exit 1; }
   DEBIAN_FRONTEND=noninteractive apt-get remove "${apt_options[@]}" vacant > "$work/apt.log" 2>&1 ||
     { cat "$work/apt.log"; echo "apt-get remove failed"; exit 1; }
+  trap 'rm -rf "$work"' EXIT
   [ ! -e /usr/bin/vacant ] || { echo "apt-get remove left /usr/bin/vacant"; exit 1; }
   echo "package: installed with apt-get, run, and removed"
 fi
