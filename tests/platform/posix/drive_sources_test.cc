@@ -1,6 +1,8 @@
 // Drives found without a variable: from the board's folder and from DOSBox's
 // configuration, each taken only where the file sought is.
 #include <gtest/gtest.h>
+#include <pwd.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <optional>
@@ -147,6 +149,20 @@ TEST_F(DriveSourcesTest, FilesThatTheVariableNamesAreRead) {
   EXPECT_EQ(view.MapText(""), "C: /  (the host's root)\nD: " + root_ + "/data  (mount in " + root_ +
                                   "/board.conf)\nE: /srv/cd  (mount in " + root_ +
                                   "/more.conf)\nZ: /  (the host's root)\n");
+}
+
+// The owner's home comes from the password database, whatever HOME says:
+// root's cron job reads the configuration of the user who runs the board.
+TEST_F(DriveSourcesTest, OwnerHomeIsThatOfTheFoldersOwner) {
+  const passwd* me = getpwuid(getuid());
+  ASSERT_NE(me, nullptr);
+  EXPECT_EQ(host_path::OwnerHome(root_ + "/dosc"), std::optional<HostText>(me->pw_dir));
+  if (getuid() != 0) GTEST_SKIP() << "needs root to give the folder another owner";
+  const passwd* other = getpwuid(65534);
+  if (other == nullptr) GTEST_SKIP() << "no user 65534";
+  const std::string other_home = other->pw_dir;
+  ASSERT_EQ(chown((root_ + "/dosc").c_str(), 65534, 65534), 0);
+  EXPECT_EQ(host_path::OwnerHome(root_ + "/dosc"), std::optional<HostText>(other_home));
 }
 
 }  // namespace
