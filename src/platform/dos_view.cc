@@ -362,20 +362,32 @@ std::optional<HostText> DosView::AncestorHolding(std::string_view dos_path,
   HostText current;
   if (host_path::CurrentDirectory(current) == 0) starts.push_back(current);
   if (also_from) starts.push_back(*also_from);
+  auto holds = [&](const HostText& folder) {
+    HostText at = folder;
+    for (const std::string& component : parsed.Components) {
+      host_path::Entry found = host_path::Match(at, component);
+      if (found.Error != 0) return false;
+      at = host_path::Join(at, found.Name);
+    }
+    return host_path::Exists(at);
+  };
   for (HostText folder : starts) {
     while (true) {
-      HostText at = folder;
-      bool whole = true;
-      for (const std::string& component : parsed.Components) {
-        host_path::Entry found = host_path::Match(at, component);
-        if (found.Error != 0) {
-          whole = false;
-          break;
-        }
-        at = host_path::Join(at, found.Name);
-      }
-      if (whole && host_path::Exists(at)) return folder;
+      if (holds(folder)) return folder;
       if (!host_path::ToParent(folder)) break;
+    }
+  }
+  // Another drive's folder often stands beside the board's drive: only the
+  // failing run's hint looks there.
+  for (HostText folder : starts) {
+    while (host_path::ToParent(folder)) {
+      std::optional<HostText> beside;
+      for (const HostText& sub : host_path::SubFolders(folder)) {
+        if (!holds(sub)) continue;
+        if (beside) return std::nullopt;
+        beside = sub;
+      }
+      if (beside) return beside;
     }
   }
   return std::nullopt;

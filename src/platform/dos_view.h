@@ -146,7 +146,9 @@ class DosView {
   // The nearest folder, from the current directory upwards and then from
   // also_from upwards, under which an absolute DOS path's components all
   // exist (matched as every path is): what its drive's variable would have
-  // to name. Nothing when none holds it.
+  // to name. When none does, the one folder beside such a folder that holds
+  // it (~/dosd for a D: beside the board's ~/dosc), nearest first; nothing
+  // when none holds it or two beside the same folder do.
   std::optional<HostText> AncestorHolding(
       std::string_view dos_path, const std::optional<HostText>& also_from = std::nullopt) const;
 
@@ -200,6 +202,9 @@ std::optional<HostText> RunHome();
 std::optional<HostText> OwnerHome(const HostText& folder);
 // The folders where DOSBox keeps its configuration for a home folder.
 std::vector<HostText> DosboxConfFolders(const HostText& home);
+// The folders in a folder, in byte order of their names; none when it
+// cannot be read.
+std::vector<HostText> SubFolders(const HostText& folder);
 // The *.conf files of a folder, in byte order of their names; none when it
 // cannot be read.
 std::vector<HostText> ConfFiles(const HostText& folder);

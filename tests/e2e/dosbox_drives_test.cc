@@ -236,21 +236,30 @@ TEST_F(DosboxDrives, LinesShowDosNamesInTheLocalesCharacters) {
 
 namespace {
 
-// A database on D: that nothing places: the hint is a line to paste for D:
-// as for C:, and pasted into sh it finds the board.
+// A database on D: that nothing places, in a folder beside the board's
+// drive: the hint is a line to paste for D: as for C:, and pasted into sh
+// it finds the board.
 TEST_F(DosboxDrives, HintGivesALineToPasteForADatabaseOnAnotherDrive) {
-  ASSERT_TRUE(SplitBoard(drive_));
+  fs::create_directories(home_ + "/dosd/wcdata");
+  fs::rename(board_ + "/allfiles.dat", home_ + "/dosd/wcdata/allfiles.dat");
   ASSERT_TRUE(WriteFile(board_ + "/MAKEWILD.DAT",
                         vacant::MakewildBytes({"The Sample Board BBS", "D:\\WCDATA\\"})));
   const Outcome run = Run({"/PATH"});
   EXPECT_EQ(run.Status, 2);
   const std::string hint =
-      "; run again as: VACANT_DRIVE_D=" + drive_ + " " VACANT_BINARY " /PATH\n";
+      "; run again as: VACANT_DRIVE_D=" + home_ + "/dosd " VACANT_BINARY " /PATH\n";
   ASSERT_GE(run.Stderr.size(), hint.size());
   EXPECT_EQ(run.Stderr.substr(run.Stderr.size() - hint.size()), hint) << run.Stderr;
   ASSERT_TRUE(WriteFile(top_ + "/pasted.sh", hint.substr(16)));
   const Outcome pasted = RunProgram({"/bin/sh", top_ + "/pasted.sh"}, board_, kRunLimit);
   EXPECT_EQ(pasted.Status, 0) << pasted.Stderr;
+
+  // Two folders beside it that both hold the database: no guess.
+  fs::create_directories(home_ + "/dosd2");
+  fs::copy(home_ + "/dosd", home_ + "/dosd2", fs::copy_options::recursive);
+  const Outcome two = Run({"/PATH"});
+  EXPECT_EQ(two.Status, 2);
+  EXPECT_EQ(two.Stderr.find("run again as"), std::string::npos) << two.Stderr;
 }
 
 }  // namespace

@@ -85,6 +85,16 @@ std::vector<HostText> DosboxConfFolders(const HostText& home) {
   return {Join(home, ".dosbox"), Join(home, ".config/dosbox")};
 }
 
+std::vector<HostText> SubFolders(const HostText& folder) {
+  std::vector<HostText> folders;
+  std::error_code ec;
+  for (fs::directory_iterator it(folder, ec); !ec && it != fs::directory_iterator();
+       it.increment(ec))
+    if (it->is_directory(ec)) folders.push_back(it->path().string());
+  std::sort(folders.begin(), folders.end());
+  return folders;
+}
+
 std::vector<HostText> ConfFiles(const HostText& folder) {
   std::vector<HostText> files;
   std::error_code ec;

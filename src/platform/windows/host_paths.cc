@@ -38,6 +38,21 @@ std::vector<HostText> DosboxConfFolders(const HostText& home) {
   return {Join(base, L"DOSBox")};
 }
 
+std::vector<HostText> SubFolders(const HostText& folder) {
+  std::vector<HostText> folders;
+  WIN32_FIND_DATAW found{};
+  HANDLE search = FindFirstFileW(Join(folder, L"*").c_str(), &found);
+  if (search == INVALID_HANDLE_VALUE) return folders;
+  do {
+    const std::wstring name = found.cFileName;
+    if ((found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) && name != L"." && name != L"..")
+      folders.push_back(Join(folder, name));
+  } while (FindNextFileW(search, &found));
+  FindClose(search);
+  std::sort(folders.begin(), folders.end());
+  return folders;
+}
+
 std::vector<HostText> ConfFiles(const HostText& folder) {
   std::vector<HostText> files;
   WIN32_FIND_DATAW found{};
