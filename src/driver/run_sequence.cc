@@ -407,8 +407,10 @@ std::string OutputLeft(Platform& host, const RunState& s, std::string_view line)
     int count = 0;
     try {
       // The temporary file is gone by now: what has the name is the old file.
+      // Only a name found nowhere means that there is none; the old file is
+      // never touched before the new one is complete.
       const int result = host.Files().CountMatches(s.OutputName, attribute::kNormal, count);
-      end = result == 0 && count > 0 ? OutputEnd::kAsBefore : OutputEnd::kNoneWritten;
+      end = result == ecode::kFileNotFound ? OutputEnd::kNoneWritten : OutputEnd::kAsBefore;
     } catch (...) {
       end = OutputEnd::kAsBefore;
     }
