@@ -101,15 +101,21 @@ run_crontab "$(crontab_lines "$source_dir/README.md")"
 run_crontab "$(awk '/^\.EX/ { inside = 1; next } /^\.EE/ { inside = 0 }
                     inside && /^([A-Z_]+=|[0-9]+ [0-9]+ )/' "$source_dir/doc/vacant.1")"
 
-# A board in DOSBox: DOSBox's configuration alone says where C: is.
+# A board in DOSBox, with the configuration README describes.
 mkdir -p "$home/.dosbox"
-printf '[sdl]\nfullscreen=false\n[autoexec]\nmount c ~/dosc\n' > "$home/.dosbox/dosbox-0.74-3.conf"
+printf '[sdl]\nfullscreen=false\n[autoexec]\nmount c ~/dosc\nmount d "/srv/bbs uploads"\n' \
+  > "$home/.dosbox/dosbox-0.74-3.conf"
 for line in "cd /home/bbs/dosc/wc30 && vacant /AUTO" "vacant --drives"; do
   grep -qxF "$line" <(shown) || fail "README no longer shows $line"
 done
 paste_lines "$home" "cd /home/bbs/dosc/wc30 && vacant /AUTO
 vacant --drives" "${sysop_env[@]}"
-grep -qF "C: $home/dosc  (" "$work/out" || { cat "$work/out"; fail "vacant --drives shows no C:"; }
+# The map README shows is the one printed, its paths moved as the commands' are.
+shown_map="$(grep -E '^[A-Z]: .+  \(' "$source_dir/README.md")"
+[ -n "$shown_map" ] || fail "README shows no drive map"
+tail -n "$(wc -l <<< "$shown_map")" "$work/out" > "$work/map"
+[ "$(cat "$work/map")" = "$(moved "$shown_map")" ] ||
+  fail "vacant --drives prints"$'\n'"$(cat "$work/map")"$'\n'"where README shows"$'\n'"$shown_map"
 grep -qF "C: $home/dosc  (mount in $home/.dosbox/dosbox-0.74-3.conf)" <(cd "$home/dosc" &&
   env -i "${sysop_env[@]}" "$work/root/usr/local/bin/vacant" --drives 2> /dev/null) ||
   fail "vacant --drives outside the board's folder does not name the configuration"
