@@ -2,7 +2,7 @@
 # Builds the program and the board tool alone (no tests) into build-run/,
 # writes a sample board shaped as one inside DOSBox (sample/ is its C:
 # drive, the board in C:\WC30) and runs "vacant /PATH" in it as a sysop
-# would: cd sample/wc30 && VACANT_DRIVE_C=sample vacant /PATH.
+# would: cd sample/wc30 && vacant /PATH (the board's folder places C:).
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 "$root/scripts/setup.sh" --run
@@ -16,7 +16,7 @@ case "$(printf '%s ' "$@" | tr '[:lower:]' '[:upper:]')" in
   */AUTO*) output=VACANT.BAT ;;
 esac
 status=0
-VACANT_DRIVE_C="$root/sample" "$root/build-run/vacant" /PATH "$@" || status=$?
+"$root/build-run/vacant" /PATH "$@" || status=$?
 echo "--- sample/wc30/$output (exit status $status) ---"
 iconv -f CP437 -t UTF-8 "$output" 2>/dev/null | tr -d '\r' | head -40 || true
 exit "$status"

@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "test_support.h"
+#include "wildcat/board_writer.h"
 
 namespace vacant::testing {
 
@@ -191,6 +192,17 @@ class TempDirTest : public ::testing::Test {
   TempDir dir_;
   std::filesystem::path old_cwd_;
 };
+
+// Moves the database of the sample board in drive/wc30 (as vacant-mkboard
+// writes it) to drive/wcdata, which its MAKEWILD.DAT then names as
+// C:\WCDATA\: the board's folder no longer says where C: is.
+inline bool SplitBoard(const std::string& drive) {
+  std::error_code ec;
+  std::filesystem::create_directory(drive + "/wcdata", ec);
+  std::filesystem::rename(drive + "/wc30/allfiles.dat", drive + "/wcdata/allfiles.dat", ec);
+  return !ec && WriteFile(drive + "/wc30/MAKEWILD.DAT",
+                          MakewildBytes({"The Sample Board BBS", "C:\\WCDATA\\"}));
+}
 
 // Sets (or, given nullptr, removes) an environment variable until the end of
 // the scope.

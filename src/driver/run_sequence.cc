@@ -42,15 +42,22 @@ constexpr std::string_view kUsageText =
     "complete.\n"
     "\n"
 #ifdef _WIN32
-    "Drives: a DOS drive is the system's drive of that letter unless\n"
-    "VACANT_DRIVE_<letter>=<folder> maps it to a folder, e.g. for a board kept for\n"
-    "DOSBox in D:\\dosc: VACANT_DRIVE_C=D:\\dosc. A variable set to \"\" leaves its\n"
-    "drive unmapped.\n"
+    "Drives: each DOS drive comes from the first of these that places it:\n"
+    "VACANT_DRIVE_<letter>=<folder> (\"\" leaves the drive unmapped), e.g. for a\n"
+    "board kept for DOSBox in D:\\dosc: VACANT_DRIVE_C=D:\\dosc; the board's folder\n"
+    "(D:\\dosc\\wc30 holding a MAKEWILD.DAT that names C:\\WC30\\ makes D:\\dosc C:);\n"
+    "the mount lines of DOSBox's configuration (%LOCALAPPDATA%\\DOSBox\\*.conf and\n"
+    "the files VACANT_DOSBOX_CONF names); the system's drive of that letter. All\n"
+    "but the variable count only where the file sought is.\n"
 #else
-    "Drives: VACANT_DRIVE_<letter>=<host folder> maps a DOS drive, e.g. for a\n"
-    "board in DOSBox after \"mount c /home/bbs/dosc\": VACANT_DRIVE_C=/home/bbs/dosc.\n"
-    "C: and Z: are the host root / unless set; a variable set to \"\" leaves its\n"
-    "drive unmapped.\n"
+    "Drives: each DOS drive comes from the first of these that places it:\n"
+    "VACANT_DRIVE_<letter>=<host folder> (\"\" leaves the drive unmapped), e.g.\n"
+    "VACANT_DRIVE_C=/home/bbs/dosc; the board's folder (/home/bbs/dosc/wc30\n"
+    "holding a MAKEWILD.DAT that names C:\\WC30\\ makes /home/bbs/dosc C:); the\n"
+    "mount lines of DOSBox's configuration (~/.dosbox/*.conf,\n"
+    "~/.config/dosbox/*.conf, also of the board folder's owner, and the files\n"
+    "VACANT_DOSBOX_CONF names); for C: and Z:, the host root /. All but the\n"
+    "variable count only where the file sought is.\n"
 #endif
     "\n"
     "Exit status: 0 complete; 1 output written but not every file listed; 2 a data\n"
@@ -63,7 +70,9 @@ constexpr std::string_view kUsageText =
 #endif
     "Every status but 0 also writes one line beginning \"vacant: \" on standard error.\n"
     "\n"
-    "  --help, -h, /?   this text        --version, -V   the version\n";
+    "  --help, -h, /?   this text        --version, -V   the version\n"
+    "  --drives         the drive map a run here would use, and where each drive\n"
+    "                   came from; writes no file\n";
 
 // The output file a command line asks for.
 std::string OutputFileName(const std::string& command_line) {
@@ -121,8 +130,11 @@ int ShowShortfall(RunState& s) {
     reason = std::to_string(s.UnsafeEntries) +
              (s.UnsafeEntries == 1 ? " entry left out of " : " entries left out of ") +
              s.OutputName + " for names INSCRIBE cannot be given safely:";
-    for (size_t i = 0; i < s.UnsafeNames.size(); ++i)
+    for (size_t i = 0; i < s.UnsafeNames.size(); ++i) {
       reason += (i == 0 ? " \"" : ", \"") + s.UnsafeNames[i] + "\"";
+      if (i < s.UnsafeReasons.size() && !s.UnsafeReasons[i].empty())
+        reason += " (" + s.UnsafeReasons[i] + ")";
+    }
     if (s.UnsafeEntries > static_cast<int32_t>(s.UnsafeNames.size()))
       reason += " and " + std::to_string(s.UnsafeEntries - s.UnsafeNames.size()) + " more";
   }
@@ -132,9 +144,10 @@ int ShowShortfall(RunState& s) {
            "STORE FULL AT" + NumberText(s.EntryCount) + " FILES - DESCRIBE THESE AND RUN AGAIN");
     exit_status = status::kIncomplete;
     if (!reason.empty()) reason += "; ";
-    reason += "the store filled: " + GroupedNumber(s.EntryCount) + " of " +
-              GroupedNumber(int64_t{s.EntryCount} + s.NotStored) + " listed in " + s.OutputName +
-              "; describe them and run again for the rest";
+    // The entries left out of VACANT.BAT were stored but are not listed.
+    reason += "the store filled: " + GroupedNumber(int64_t{s.EntryCount} - s.UnsafeEntries) +
+              " of " + GroupedNumber(int64_t{s.EntryCount} + s.NotStored) + " listed in " +
+              s.OutputName + "; describe them and run again for the rest";
   }
   s.HostReason = reason;
   return exit_status;
@@ -148,6 +161,22 @@ std::optional<std::string> InformationFor(std::string_view command_line) {
   return std::nullopt;
 }
 
+// "--drives": the drive map a run would use, found as a run finds
+// MAKEWILD.DAT and the database it names, with no screen and no file
+// written; status 2, with the map so far, when MAKEWILD.DAT is nowhere.
+bool AsksForDrives(std::string_view command_line) { return AsciiUpper(command_line) == "--DRIVES"; }
+
+int ShowDrives(Platform& host, RunState& s) {
+  const std::optional<std::string> makewild = FindDataFile(s, "MAKEWILD.DAT");
+  std::string allfiles;
+  if (makewild) {
+    allfiles = NamedDatabase(host, *makewild);
+    host.Files().BoardFound(*makewild, allfiles);
+  }
+  host.WriteInformation(host.Files().DriveMapText(allfiles));
+  return makewild ? status::kComplete : status::kNotLocated;
+}
+
 }  // namespace
 
 std::string PictureNumber(double value) {
@@ -156,7 +185,7 @@ std::string PictureNumber(double value) {
   return text;
 }
 
-std::string LocateDataFile(RunState& s, const std::string& name) {
+std::optional<std::string> FindDataFile(RunState& s, const std::string& name) {
   std::string work = name;
   s.FailureMessage = "Unable to locate " + name;
   int16_t count = 0;
@@ -176,7 +205,7 @@ std::string LocateDataFile(RunState& s, const std::string& name) {
   if (buffer.empty()) {
     s.HostReason = name + " is neither in the current directory nor in a PATH directory; " +
                    s.Host.Files().HostTerms(name) + s.Host.Files().PassedOverEntries();
-    FullErrorScreen(s, 0);
+    return std::nullopt;
   }
   const std::string prefix = std::string(1, static_cast<char>((drive & 0xFF) + 64)) + ":\\";
   if (buffer.compare(1, 2, ":\\") != 0) buffer = prefix + buffer;
@@ -185,9 +214,15 @@ std::string LocateDataFile(RunState& s, const std::string& name) {
   CountFiles(s.Host, work + '\0', count);
   if (count == 0) {
     s.HostReason = "unable to locate " + s.Host.Files().HostTerms(work);
-    FullErrorScreen(s, 0);
+    return std::nullopt;
   }
   return work;
+}
+
+std::string LocateDataFile(RunState& s, const std::string& name) {
+  std::optional<std::string> found = FindDataFile(s, name);
+  if (!found) FullErrorScreen(s, 0);
+  return *found;
 }
 
 void RunSequence(RunState& s) {
@@ -211,6 +246,7 @@ void RunSequence(RunState& s) {
   s.TrapArmed = true;
 
   ReadConfiguration(s);
+  s.Host.Files().BoardFound(s.MakewildPath, s.AllfilesPath);
   OpenFileDatabase(s);
   Status(s, screen_colour::kActive, screen_row::kReading, "Reading File Data");
   s.RecordNumber = 0;
@@ -339,6 +375,7 @@ int RunOnce(Platform& host, RunState& s) {
         host.WriteInformation(*text);
         return status::kComplete;
       }
+      if (AsksForDrives(command_line)) return ShowDrives(host, s);
       RunSequence(s);
     } catch (const RunEnded&) {
       throw;
@@ -359,6 +396,19 @@ int RunOnce(Platform& host, RunState& s) {
   return status::kTrapped;
 }
 
+// What a run that failed while writing its output left on the disk, for the
+// end of its line; "" for a run that failed elsewhere, and for a line whose
+// failure already says it (the output channel's own words).
+std::string OutputLeft(Platform& host, const RunState& s, std::string_view line) {
+  if (s.OutputName.empty() || s.FailureMessage != "ERROR -- writing: " + s.OutputName) return "";
+  for (const OutputEnd said :
+       {OutputEnd::kAsBefore, OutputEnd::kInPlace, OutputEnd::kCutShort, OutputEnd::kNoneWritten})
+    if (line.find(WordsOf(said).After) != std::string_view::npos) return "";
+  std::string name = s.OutputName;
+  const OutputEnd end = host.TextEnd(s.OutputName, name);
+  return "; " + OutputEndLine(end, name);
+}
+
 }  // namespace
 
 int RunVacant(Platform& host, std::string& error_line) {
@@ -376,6 +426,8 @@ int RunVacant(Platform& host, std::string& error_line) {
         std::string name = s.OutputName;
         host.TextEnd(s.OutputName, name);
         error_line += "; " + OutputEndLine(OutputEnd::kInPlace, name);
+      } else if (exit_status == status::kTrapped || exit_status == status::kFileOrStore) {
+        error_line += OutputLeft(host, s, error_line);
       }
     }
     return exit_status;

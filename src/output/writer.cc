@@ -89,6 +89,35 @@ bool BatchNameSafe(std::string_view name) {
          name.find_first_of("\\/:*?") == std::string_view::npos && !DosDeviceName(trimmed);
 }
 
+namespace {
+
+// What a byte does to a batch line, or "" for one that does nothing.
+std::string ByteReason(char c) {
+  const unsigned char b = static_cast<unsigned char>(c);
+  if (b < 32 || b == 127) return "a control byte could add a line";
+  if (c == '|' || c == '<' || c == '>' || c == '&')
+    return std::string(1, c) + " could add a command";
+  if (c == '^') return "^ is cmd.exe's escape";
+  if (c == '"') return "\" is cmd.exe's quote";
+  if (c == ' ') return "a blank splits INSCRIBE's argument";
+  return "";
+}
+
+}  // namespace
+
+std::string UnsafeReason(std::string_view directory, std::string_view name, size_t line_length) {
+  for (std::string_view part : {directory, name})
+    for (char c : part)
+      if (std::string reason = ByteReason(c); !reason.empty()) return reason;
+  if (directory.find('/') != std::string_view::npos)
+    return "/ in the directory is a switch to COMMAND.COM";
+  if (TrimBlanks(name).empty()) return "a name of blanks only";
+  if (const size_t at = name.find_first_of("\\/:"); at != std::string_view::npos)
+    return std::string(1, name[at]) + " in the name makes it another path";
+  if (line_length > kLongestBatchLine) return "line over 127 characters";
+  return "";
+}
+
 void ReserveLineBuffer(RunState& s) {
   for (int i = 1; i <= kSlots; ++i) s.LineBuffer[i].assign(80, ' ');
   s.LineIndex = 1;
@@ -150,8 +179,11 @@ void WriteOutputFile(RunState& s) {
                           kInscribe.size() + directory.size() + name.size() <= kLongestBatchLine;
         if (!safe) {
           ++s.UnsafeEntries;
-          if (s.UnsafeNames.size() < kUnsafeNamesKept)
+          if (s.UnsafeNames.size() < kUnsafeNamesKept) {
             s.UnsafeNames.push_back(ReportSafe(raw_directory) + ReportSafe(raw_name));
+            s.UnsafeReasons.push_back(UnsafeReason(
+                raw_directory, raw_name, kInscribe.size() + directory.size() + name.size()));
+          }
           continue;
         }
         // Built in place: the strings keep their room from entry to entry.

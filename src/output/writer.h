@@ -39,4 +39,9 @@ bool BatchSafe(std::string_view text, std::string& escaped);
 bool BatchNameSafe(std::string_view name);
 // Whether a base name (before any dot, in any case) is a DOS device.
 bool DosDeviceName(std::string_view name);
+// Why an entry is left out of VACANT.BAT, for standard error ("^ is cmd.exe's
+// escape", "line over 127 characters"): the first rule it breaks, in the
+// order the README lists them; "" for an entry that breaks none. line_length
+// is its INSCRIBE line's, each '%' counted twice.
+std::string UnsafeReason(std::string_view directory, std::string_view name, size_t line_length);
 }  // namespace vacant

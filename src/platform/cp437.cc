@@ -69,4 +69,74 @@ char Cp437ToAscii(uint8_t byte) {
   }
 }
 
+namespace {
+
+// The length of the well-formed UTF-8 sequence at text[at]; 0 for none.
+size_t Utf8SequenceAt(std::string_view text, size_t at) {
+  const auto lead = static_cast<uint8_t>(text[at]);
+  size_t length = 0;
+  uint32_t low = 0;
+  if (lead >= 0xC2 && lead <= 0xDF) {
+    length = 2;
+    low = 0x80;
+  } else if (lead >= 0xE0 && lead <= 0xEF) {
+    length = 3;
+    low = 0x800;
+  } else if (lead >= 0xF0 && lead <= 0xF4) {
+    length = 4;
+    low = 0x10000;
+  } else {
+    return 0;
+  }
+  if (at + length > text.size()) return 0;
+  uint32_t code = lead & (0x7F >> length);
+  for (size_t k = 1; k < length; ++k) {
+    const auto next = static_cast<uint8_t>(text[at + k]);
+    if ((next & 0xC0) != 0x80) return 0;
+    code = (code << 6) | (next & 0x3F);
+  }
+  if (code < low || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) return 0;
+  return length;
+}
+
+}  // namespace
+
+std::string DosTextForTerminal(std::string_view line, bool utf8) {
+  std::string out;
+  out.reserve(line.size());
+  size_t at = 0;
+  while (at < line.size()) {
+    if (static_cast<uint8_t>(line[at]) < 0x80) {
+      out += line[at++];
+      continue;
+    }
+    // The run of high bytes, and whether all of it is UTF-8.
+    size_t end = at;
+    bool well_formed = true;
+    while (end < line.size() && static_cast<uint8_t>(line[end]) >= 0x80) {
+      const size_t length = well_formed ? Utf8SequenceAt(line, end) : 0;
+      if (length == 0) {
+        well_formed = false;
+        ++end;
+      } else {
+        end += length;
+      }
+    }
+    if (well_formed) {
+      out.append(line, at, end - at);
+    } else {
+      for (; at < end; ++at) {
+        const auto byte = static_cast<uint8_t>(line[at]);
+        if (utf8) {
+          out += Cp437ToUtf8(byte);
+        } else {
+          out += Cp437ToAscii(byte);
+        }
+      }
+    }
+    at = end;
+  }
+  return out;
+}
+
 }  // namespace vacant

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "platform/dos_path.h"
+#include "platform/dosbox_conf.h"
 
 namespace vacant {
 
@@ -42,7 +43,171 @@ DosView::DosView() {
       root = host_path::FullPath(*setting, &root_errors_[letter - 'A']);
     }
     roots_[letter - 'A'] = root;
+    set_[letter - 'A'] = setting.has_value();
   }
+  const std::optional<HostText> home = host_path::RunHome();
+  if (home)
+    for (const HostText& folder : host_path::DosboxConfFolders(*home))
+      for (const HostText& file : host_path::ConfFiles(folder)) ReadConf(file, *home);
+  // A sysop who starts DOSBox with -conf names the file here.
+  if (const std::optional<HostText> named = host_path::Variable("VACANT_DOSBOX_CONF")) {
+    HostText file;
+    for (const HostText::value_type c : *named + HostText(1, PathListSeparator())) {
+      if (c != static_cast<HostText::value_type>(PathListSeparator())) {
+        file += c;
+      } else if (!file.empty()) {
+        ReadConf(file, home.value_or(HostText()));
+        file.clear();
+      }
+    }
+  }
+}
+
+void DosView::ReadConf(const HostText& file, const HostText& home) {
+  const std::optional<HostText> full = host_path::FullPath(file);
+  if (!full) return;
+  for (const HostText& read : confs_read_)
+    if (read == *full) return;
+  confs_read_.push_back(*full);
+  const std::optional<std::string> text = host_path::ReadSmallFile(*full, 1 << 20);
+  if (!text) return;
+  for (const DosboxMount& mount : DosboxMounts(*text)) {
+    HostText folder = host_path::FromConfText(mount.Folder);
+    // DOSBox's "~" is the home folder, alone or before a separator.
+    if (!folder.empty() && folder[0] == '~' &&
+        (folder.size() == 1 || host_path::IsSeparator(folder[1]))) {
+      if (home.empty()) continue;
+      folder = home + folder.substr(1);
+    }
+    // DOSBox takes a relative folder from a working folder we cannot know.
+    if (!host_path::IsAbsolute(folder)) continue;
+    const std::optional<HostText> root = host_path::FullPath(folder);
+    if (!root) continue;
+    std::vector<Place>& places = mounts_[mount.Drive - 'A'];
+    bool known = false;
+    for (const Place& place : places) known = known || place.Root == *root;
+    const std::string conf = host_path::ToMessage(*full);
+    if (!known) places.push_back(Place{*root, "mount in " + conf, conf});
+  }
+}
+
+void DosView::BoardFound(std::string_view makewild_dos_path, std::string_view allfiles_dos_path) {
+  HostPath makewild = Resolve(makewild_dos_path);
+  if (makewild.Error != 0) return;
+  HostText folder = makewild.Path;
+  if (!host_path::ToParent(folder)) return;
+  // Root's cron job on a board that another user runs in DOSBox.
+  if (const std::optional<HostText> owner = host_path::OwnerHome(folder))
+    for (const HostText& conf_folder : host_path::DosboxConfFolders(*owner))
+      for (const HostText& file : host_path::ConfFiles(conf_folder)) ReadConf(file, *owner);
+
+  const std::string allfiles(allfiles_dos_path.substr(0, allfiles_dos_path.find('\0')));
+  const DosPath database = ParseDosPath(allfiles);
+  if (database.Components.empty() || (database.Drive == 0 && !database.Absolute)) return;
+  const char drive = database.Drive != 0 ? database.Drive : Current().Drive;
+  // The folder above the names of the database's folder is that drive's root.
+  HostText root = folder;
+  std::string dos_folder = std::string(1, drive) + ":";
+  for (size_t k = database.Components.size() - 1; k-- > 0;) {
+    const std::string& name = database.Components[k];
+    if (name == "." || name == "..") return;
+    const std::vector<HostText> names = host_path::Names(root);
+    if (names.empty()) return;
+    HostText parent = root;
+    if (!host_path::ToParent(parent)) return;
+    const host_path::Entry found = host_path::Match(parent, name);
+    if (found.Error != 0 || found.Name.size() != names.back().size() ||
+        !host_path::Holds(found.Name, names.back()))
+      return;
+    root = parent;
+    dos_folder.insert(2, "\\" + AsciiUpper(name));
+  }
+  if (database.Components.size() == 1) dos_folder += "\\";
+  const std::optional<HostText> full = host_path::FullPath(root);
+  if (!full) return;
+  board_[drive - 'A'] =
+      Place{*full, "the board's folder " + host_path::ToMessage(folder) + " is " + dos_folder};
+}
+
+bool DosView::Holds(const HostText& root, std::string_view dos_path) const {
+  std::string unused;
+  const HostPath found = Walk(dos_path, false, unused, &root);
+  return found.Error == 0 && host_path::Probe(found.Path) == 0;
+}
+
+std::optional<DosView::Place> DosView::PlaceFor(char drive, std::string_view dos_path) const {
+  const int index = DriveIndex(drive);
+  if (index < 0) return std::nullopt;
+  const std::optional<HostText>& fallback = roots_[index];
+  if (set_[index]) {
+    if (!fallback) return std::nullopt;
+    return Place{*fallback, DriveVariable(static_cast<char>('A' + index))};
+  }
+  // With nothing sought, each source stands as it is.
+  const bool sought = !dos_path.empty();
+  const std::optional<Place>& board = board_[index];
+  if (board && (!sought || Holds(board->Root, dos_path))) return board;
+  const std::vector<Place>& mounts = mounts_[index];
+  if (mounts.size() == 1 && (!sought || Holds(mounts[0].Root, dos_path))) return mounts[0];
+  if (mounts.size() > 1 && sought) {
+    const Place* holder = nullptr;
+    int holders = 0;
+    for (const Place& place : mounts) {
+      if (!Holds(place.Root, dos_path)) continue;
+      holder = &place;
+      ++holders;
+    }
+    if (holders == 1) return *holder;
+  }
+  if (!fallback) return std::nullopt;
+  return Place{*fallback, std::string(host_path::DefaultRootWords())};
+}
+
+std::optional<HostText> DosView::RootFor(char drive, std::string_view dos_path) const {
+  std::optional<Place> place = PlaceFor(drive, dos_path);
+  if (!place) return std::nullopt;
+  return std::move(place->Root);
+}
+
+std::string DosView::DisagreementText(char drive) const {
+  const int index = DriveIndex(drive);
+  if (index < 0 || set_[index] || mounts_[index].size() < 2) return "";
+  std::string out = std::string(" (DOSBox's configuration mounts ") + drive + ":";
+  for (size_t k = 0; k < mounts_[index].size(); ++k) {
+    const Place& place = mounts_[index][k];
+    out += std::string(k == 0 ? " at " : " and at ") + host_path::ToMessage(place.Root) + " in " +
+           place.Conf;
+  }
+  return out + ")";
+}
+
+std::string DosView::MapText(std::string_view sought_dos_path) const {
+  const std::string sought(sought_dos_path.substr(0, sought_dos_path.find('\0')));
+  const DosPath parsed = ParseDosPath(sought);
+  const char sought_drive = sought.empty() ? 0 : parsed.Drive != 0 ? parsed.Drive : Current().Drive;
+  std::string out;
+  for (char letter = 'A'; letter <= 'Z'; ++letter) {
+    const int index = letter - 'A';
+    const std::optional<Place> place = PlaceFor(letter, letter == sought_drive ? sought : "");
+    std::string line = std::string(1, letter) + ": ";
+    if (place) {
+      line += host_path::ToMessage(place->Root) + "  (" + place->From + ")";
+    } else if (set_[index]) {
+      const std::string variable = DriveVariable(letter);
+      line += "no folder  (" + variable +
+              (root_errors_[index] != 0
+                   ? " names a folder the host cannot reach: " + HostErrorWords(root_errors_[index])
+                   : std::string(" is empty")) +
+              ")";
+    } else if (mounts_[index].size() > 1) {
+      line += "no folder";
+    } else {
+      continue;
+    }
+    if (!place || place->Conf.empty()) line += DisagreementText(letter);
+    out += line + "\n";
+  }
+  return out;
 }
 
 const std::optional<HostText>& DosView::Root(char drive) const {
@@ -86,7 +251,8 @@ DosCurrent DosView::Current() const {
   return out;
 }
 
-HostPath DosView::Walk(std::string_view dos_path, bool stop_before_last, std::string& last) const {
+HostPath DosView::Walk(std::string_view dos_path, bool stop_before_last, std::string& last,
+                       const HostText* from_root) const {
   dos_path = dos_path.substr(0, dos_path.find('\0'));
   const DosPath parsed = ParseDosPath(dos_path);
   last.clear();
@@ -112,13 +278,18 @@ HostPath DosView::Walk(std::string_view dos_path, bool stop_before_last, std::st
     }
   } else {
     const char drive = parsed.Drive == 0 ? current_drive : parsed.Drive;
-    const std::optional<HostText>& root = Root(drive);
-    // An unmapped drive is no drive at all: nothing is found on it.
-    if (!root) return HostPath{host_path::NoSuchDrive(), PathPart::kDirectory, {}};
-    floor = *root;
-    // A directory named through PATH is the folder the entry named, not a
-    // sibling spelt differently.
-    if (const HostText* bound = bound_.Find(drive, parsed.Components, first)) floor = *bound;
+    if (from_root != nullptr) {
+      floor = *from_root;
+    } else if (const HostText* bound = bound_.Find(drive, parsed.Components, first)) {
+      // A directory named through PATH is the folder the entry named, not a
+      // sibling spelt differently.
+      floor = *bound;
+    } else {
+      const std::optional<HostText> root = RootFor(drive, dos_path);
+      // An unmapped drive is no drive at all: nothing is found on it.
+      if (!root) return HostPath{host_path::NoSuchDrive(), PathPart::kDirectory, {}};
+      floor = *root;
+    }
   }
 
   auto here = [&] {
@@ -217,20 +388,32 @@ std::optional<HostText> DosView::AncestorHolding(std::string_view dos_path,
   HostText current;
   if (host_path::CurrentDirectory(current) == 0) starts.push_back(current);
   if (also_from) starts.push_back(*also_from);
+  auto holds = [&](const HostText& folder) {
+    HostText at = folder;
+    for (const std::string& component : parsed.Components) {
+      host_path::Entry found = host_path::Match(at, component);
+      if (found.Error != 0) return false;
+      at = host_path::Join(at, found.Name);
+    }
+    return host_path::Exists(at);
+  };
   for (HostText folder : starts) {
     while (true) {
-      HostText at = folder;
-      bool whole = true;
-      for (const std::string& component : parsed.Components) {
-        host_path::Entry found = host_path::Match(at, component);
-        if (found.Error != 0) {
-          whole = false;
-          break;
-        }
-        at = host_path::Join(at, found.Name);
-      }
-      if (whole && host_path::Exists(at)) return folder;
+      if (holds(folder)) return folder;
       if (!host_path::ToParent(folder)) break;
+    }
+  }
+  // Another drive's folder often stands beside the board's drive: only the
+  // failing run's hint looks there.
+  for (HostText folder : starts) {
+    while (host_path::ToParent(folder)) {
+      std::optional<HostText> beside;
+      for (const HostText& sub : host_path::SubFolders(folder)) {
+        if (!holds(sub)) continue;
+        if (beside) return std::nullopt;
+        beside = sub;
+      }
+      if (beside) return beside;
     }
   }
   return std::nullopt;

@@ -13,6 +13,20 @@
 //   that letter when it has one (GetDriveTypeW finds a root). An unmapped
 //   drive does not exist: nothing is found on it (on the directory part:
 //   "path not found").
+// - Drives found without a variable. A drive whose variable is unset may
+//   also be placed by the board's folder (BoardFound: the folder of
+//   MAKEWILD.DAT ends in the names of the database folder it names, so the
+//   folder above them is that drive's root) and by the MOUNT lines of
+//   DOSBox's configuration files (DosboxConfFiles: where DOSBox keeps them
+//   for the user who runs the program and for the owner of the board's
+//   folder, and the files VACANT_DOSBOX_CONF names, separated as PATH is).
+//   An absolute path on such a drive is walked from the board's folder's
+//   root, else from the one place the configuration files mount it, else
+//   from the default root, each taken only when the whole path is found
+//   under it; two places that both or neither hold it are not taken. When
+//   none holds it, the walk is from the default root (or nothing is found).
+//   Which drive holds the current directory, and a PATH entry's DOS form,
+//   come from the variables and the default roots alone.
 // - The current drive is the mapped drive whose root (POSIX: symbolic links
 //   resolved; Windows: ASCII case ignored) is the longest prefix of the
 //   host's current directory, the lowest letter on a tie. When none holds
@@ -99,6 +113,24 @@ class DosView {
   // the variable is empty or unset, or the drive has its root.
   HostError RootError(char drive) const;
 
+  // The board's MAKEWILD.DAT was found at makewild_dos_path and names the
+  // database at allfiles_dos_path: the board's folder may place that drive,
+  // and the DOSBox configuration of the folder's owner is read (see above).
+  void BoardFound(std::string_view makewild_dos_path, std::string_view allfiles_dos_path);
+
+  // The drive map as a run would use it, one drive a line ("C: /home/bbs/dosc
+  // (mount in /home/bbs/.dosbox/dosbox-0.74-3.conf)"), each drive placed as
+  // a path to sought_dos_path would place it ("" when nothing is sought).
+  std::string MapText(std::string_view sought_dos_path) const;
+  // The root an absolute path on drive is walked from (see above); nothing
+  // when the drive has none.
+  std::optional<HostText> RootFor(char drive, std::string_view dos_path) const;
+  // The places that the DOSBox configurations mount drive in when they
+  // disagree, for standard error: " (DOSBox's configuration mounts D: at /a
+  // in X.conf and at /b in Y.conf)"; "" when they agree, say nothing, or the
+  // drive's variable is set.
+  std::string DisagreementText(char drive) const;
+
   HostPath Resolve(std::string_view dos_path) const;
   // Resolves all but the last component; last receives that component as
   // written ("" when the path has none).
@@ -121,7 +153,9 @@ class DosView {
   // The nearest folder, from the current directory upwards and then from
   // also_from upwards, under which an absolute DOS path's components all
   // exist (matched as every path is): what its drive's variable would have
-  // to name. Nothing when none holds it.
+  // to name. When none does, the one folder beside such a folder that holds
+  // it (~/dosd for a D: beside the board's ~/dosc), nearest first; nothing
+  // when none holds it or two beside the same folder do.
   std::optional<HostText> AncestorHolding(
       std::string_view dos_path, const std::optional<HostText>& also_from = std::nullopt) const;
 
@@ -133,12 +167,32 @@ class DosView {
   // The drive whose root is the longest prefix of a full host path, the
   // lowest letter on a tie.
   std::optional<Located> Locate(const HostText& full_path) const;
-  HostPath Walk(std::string_view dos_path, bool stop_before_last, std::string& last) const;
+  // from_root, when given, is the root of the path's drive for this walk.
+  HostPath Walk(std::string_view dos_path, bool stop_before_last, std::string& last,
+                const HostText* from_root = nullptr) const;
+
+  // A root found without a variable, and where it came from, for MapText.
+  struct Place {
+    HostText Root;
+    std::string From;
+    std::string Conf = {};  // the configuration file that mounts it, if one does
+  };
+  // What a path on drive is walked from, with where it came from; nothing
+  // when the drive has no root.
+  std::optional<Place> PlaceFor(char drive, std::string_view dos_path) const;
+  // Whether every component of an absolute path is found under root.
+  bool Holds(const HostText& root, std::string_view dos_path) const;
+  // Reads the mounts of a configuration file, "~" being home; each file once.
+  void ReadConf(const HostText& file, const HostText& home);
 
   std::array<std::optional<HostText>, 26> roots_;
   // PATH entries passed over, as written: those on no drive, and those the
   // host could not form a path of (each with its error's words).
   std::vector<std::string> off_drives_, unsearched_;
+  std::array<bool, 26> set_{};  // the drive's variable is set
+  std::array<std::optional<Place>, 26> board_;
+  std::array<std::vector<Place>, 26> mounts_;  // one Place per distinct root
+  std::vector<HostText> confs_read_;
   std::array<HostError, 26> root_errors_{};
   BoundFolders<HostText> bound_;
 };
@@ -148,6 +202,31 @@ char PathListSeparator();
 
 // The primitives each host fills in for the view, in its host_paths.cc.
 namespace host_path {
+
+// A variable of the environment in the host's text; nothing when unset.
+std::optional<HostText> Variable(const char* name);
+// The home folder of the user who runs the program; nothing when unknown.
+std::optional<HostText> RunHome();
+// The home folder of the owner of folder; nothing when unknown (or the
+// host has no such owner).
+std::optional<HostText> OwnerHome(const HostText& folder);
+// The folders where DOSBox keeps its configuration for a home folder.
+std::vector<HostText> DosboxConfFolders(const HostText& home);
+// The folders in a folder, in byte order of their names; none when it
+// cannot be read.
+std::vector<HostText> SubFolders(const HostText& folder);
+// The *.conf files of a folder, in byte order of their names; none when it
+// cannot be read.
+std::vector<HostText> ConfFiles(const HostText& folder);
+// A small text file's bytes (at most max_bytes); nothing when unreadable.
+std::optional<std::string> ReadSmallFile(const HostText& path, size_t max_bytes);
+// A configuration file's text (its own character set) as host text.
+HostText FromConfText(std::string_view text);
+// Whether a host path is absolute, as DOSBox needs a mount's folder to be.
+bool IsAbsolute(const HostText& path);
+// Where a drive without a variable or another source comes from, for
+// the drive map ("the host's root").
+std::string_view DefaultRootWords();
 
 // The value of drive letter's variable in the host's text; nothing when unset.
 std::optional<HostText> DriveSetting(char letter);

@@ -165,14 +165,14 @@ DosFileSystem& HostBase::CheckedFiles() {
 void HostBase::ReportUntrappedFailure(const RuntimeFailure& failure) {
   // Put the line below the screen, not into it.
   if (live_ && !finished_) LeaveFrame(/*unless_below=*/false);
-  WriteToError(UntrappedFailureLine(failure));
+  WriteToError(ForTerminal(UntrappedFailureLine(failure)));
 }
 
-void HostBase::WriteErrorLine(std::string_view line) { WriteToError(std::string(line) + "\n"); }
+void HostBase::WriteErrorLine(std::string_view line) { WriteToError(ForTerminal(line) + "\n"); }
 
 void HostBase::WriteInformation(std::string_view text) {
   information_only_ = true;
-  WriteToOutput(text);
+  WriteToOutput(ForTerminal(text));
 }
 
 }  // namespace vacant

@@ -144,6 +144,10 @@ class HostBase : public Platform {
   // has no one left to tell.
   virtual void WriteToOutput(std::string_view bytes) = 0;
   virtual void WriteToError(std::string_view bytes) = 0;
+  // A line of text for standard output or standard error in the terminal's
+  // character set, its DOS names converted as the screen's are; as it
+  // stands where the host writes its lines otherwise.
+  virtual std::string ForTerminal(std::string_view line) { return std::string(line); }
 
   bool live_ = false;
   bool finished_ = false;

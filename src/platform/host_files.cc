@@ -153,9 +153,10 @@ std::string HostFileSystemBase::HostTermsNear(std::string_view dos_path,
   const DosPath parsed = ParseDosPath(path);
   const char drive = parsed.Drive != 0 ? parsed.Drive : view_.Current().Drive;
   std::string out = host_path::DosToMessage(path);
-  const std::optional<HostText>& root = view_.Root(drive);
   const DosCurrent current = view_.Current();
   const bool relative = parsed.Drive == 0 && (path.empty() || path[0] != '\\');
+  // A relative path is walked from the current directory, on its drive's own root.
+  const std::optional<HostText> root = relative ? view_.Root(drive) : view_.RootFor(drive, path);
   if (relative && current.Error != 0 && current.Error != DosView::kNoDriveHoldsIt &&
       host_path::CurrentDirectoryGone(current.Error))
     return out + ": the current directory was deleted, " + HostErrorWords(current.Error) +
@@ -167,7 +168,7 @@ std::string HostFileSystemBase::HostTermsNear(std::string_view dos_path,
                               : host_path::DriveSetting(drive)
                                   ? std::string("is empty")
                                   : std::string(host_path::UnsetDriveState());
-    out += UnmappedDriveText(drive, state);
+    out += UnmappedDriveText(drive, state) + view_.DisagreementText(drive);
   } else {
     HostPath host = view_.Resolve(path);
     if (host.Error == 0) host.Error = host_path::Probe(host.Path);
@@ -192,6 +193,7 @@ std::string HostFileSystemBase::HostTermsNear(std::string_view dos_path,
     } else if (say_root) {
       out += std::string(" (") + drive + ": is " + root_shown + ")";
     }
+    out += view_.DisagreementText(drive);
   }
   std::optional<HostText> near_folder;
   if (!near_dos_path.empty()) {

@@ -92,6 +92,14 @@ class HostFileSystemBase : public DosFileSystem {
   size_t DirectoryRoom() const override { return kLongestHostPath; }
   std::string PassedOverEntries() const override { return view_.PassedOverEntries(); }
 
+  // The drive map of the DOS view (dos_view.h).
+  void BoardFound(std::string_view makewild_dos_path, std::string_view allfiles_dos_path) override {
+    view_.BoardFound(makewild_dos_path, allfiles_dos_path);
+  }
+  std::string DriveMapText(std::string_view sought_dos_path) override {
+    return view_.MapText(sought_dos_path);
+  }
+
   // The host path a DOS path leads to, or why it leads nowhere: the host's
   // words for the error and the path tried, an unmapped drive's variable,
   // and the setting that an ancestor of the current directory holding the

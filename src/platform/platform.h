@@ -144,6 +144,20 @@ class DosFileSystem {
   // for the line that says the file is in no PATH directory ("" for none).
   virtual std::string PassedOverEntries() const { return ""; }
 
+  // MAKEWILD.DAT was found at makewild_dos_path and names the database at
+  // allfiles_dos_path: a host whose drives are folders may place that drive
+  // from the board's folder. DOS has its drives already.
+  virtual void BoardFound(std::string_view makewild_dos_path, std::string_view allfiles_dos_path) {
+    (void)makewild_dos_path;
+    (void)allfiles_dos_path;
+  }
+  // The drive map, one drive a line with where each came from, as a path to
+  // sought_dos_path would use it ("" when nothing is sought); DOS has no map.
+  virtual std::string DriveMapText(std::string_view sought_dos_path) {
+    (void)sought_dos_path;
+    return "";
+  }
+
   // For the line on standard error: where a DOS path leads in the host's
   // terms and, when it leads nowhere, what setting would find it.
   virtual std::string HostTerms(std::string_view dos_path) { return std::string(dos_path); }

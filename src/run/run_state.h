@@ -71,15 +71,16 @@ struct RunState {
   std::string FileEntry;
   int16_t EntryCount = 0;
   int16_t LongestEntry = 0;
-  int32_t NotStored = 0;  // files selected after the store filled, counted only
+  int64_t NotStored = 0;  // files selected after the store filled, counted only
 
   // Far record store: the store-number variable the common exit releases.
   int16_t StoreNumber = 0;
 
   // Writer.
   int16_t LineIndex = 1;
-  int32_t UnsafeEntries = 0;             // batch entries left out for their bytes
-  std::vector<std::string> UnsafeNames;  // the first of them, printable, for standard error
+  int32_t UnsafeEntries = 0;               // batch entries left out for their bytes
+  std::vector<std::string> UnsafeNames;    // the first of them, printable, for standard error
+  std::vector<std::string> UnsafeReasons;  // why each of those is left out
 
   // Error screens and termination.
   int16_t SavedFailureNumber = 0;

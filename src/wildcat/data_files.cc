@@ -82,6 +82,19 @@ void ReadConfiguration(RunState& s) {
   }
 }
 
+std::string NamedDatabase(Platform& host, const std::string& makewild_path) {
+  DosFileSystem& files = host.Files();
+  int handle = 0;
+  if (files.OpenRead(makewild_path, handle) != 0) return "";
+  std::string block(layout::kMakewildBlock, ' ');
+  uint32_t got = 0;
+  const int result = files.ReadAt(handle, 0, Bytes(block), layout::kMakewildBlock, got);
+  (void)files.CloseHandle(handle);
+  if (result != 0 || got < layout::kMakewildBlock) return "";
+  const TextField directory = ReadTextField(block, layout::kDatabaseDirAt, layout::kDatabaseDirMax);
+  return directory.LengthByte >= 1 ? std::string(directory.Text) + "ALLFILES.DAT" : "";
+}
+
 void OpenFileDatabase(RunState& s) {
   int16_t count = 0;
   CountFiles(s.Host, s.AllfilesPath + '\0', count);

@@ -117,15 +117,17 @@ void ScanFileDatabase(RunState& s) {
     RecordResult record = ReadFileRecord(s);
     if (record == RecordResult::EndOfFile) return;
     if (record == RecordResult::PassedOver || PlainlyDescribed(s.RecordBuffer)) continue;
-    if (!ParseFileRecord(s)) continue;
-    if (ContainsDroppedCarrier(s.Description)) s.Description.clear();
-    if (!s.Description.empty()) continue;
     // Once the store is full the rest is only counted, so the run can tell
-    // a list that is whole from one that is not.
+    // a list that is whole from one that is not. A record that names a file
+    // and is not plainly described is selected: its description is blank or
+    // holds the words, so it needs no parse.
     if (s.StoreFull) {
       ++s.NotStored;
       continue;
     }
+    if (!ParseFileRecord(s)) continue;
+    if (ContainsDroppedCarrier(s.Description)) s.Description.clear();
+    if (!s.Description.empty()) continue;
     s.FileEntry.assign(s.FileName, 0, kNameWidth);
     s.FileEntry.resize(kNameWidth, ' ');
     if (s.PathOption) {

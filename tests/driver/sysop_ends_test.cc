@@ -69,15 +69,17 @@ TEST(SysopEnds, EachEndHasItsScreenStatusAndStandardErrorLine) {
        },
        status::kIncomplete, 15, "3 ENTRIES WITH UNSAFE NAMES LEFT OUT",
        "vacant: 3 entries left out of VACANT.BAT for names INSCRIBE cannot be given safely: "
-       "\"C:\\FILES\\ONE\\\", \"C:\\FILES\\ONE\\..\\..\\X.ZIP\", "
-       "\"C:\\FILES\\ONE\\C:AUTOEXEC\"\n",
+       "\"C:\\FILES\\ONE\\\" (a name of blanks only), \"C:\\FILES\\ONE\\..\\..\\X.ZIP\" (\\ in "
+       "the name makes it another path), \"C:\\FILES\\ONE\\C:AUTOEXEC\" (: in the name makes "
+       "it another path)\n",
        "keep"},
       {"only the first 20 unsafe names", "/AUTO",
        [](FakeBoard& b) {
          b.Records = Undescribed(23, "A:");
          b.Install();
        },
-       status::kIncomplete, 15, "23 ENTRIES WITH UNSAFE NAMES LEFT OUT", "\" and 3 more\n", "keep"},
+       status::kIncomplete, 15, "23 ENTRIES WITH UNSAFE NAMES LEFT OUT",
+       "another path) and 3 more\n", "keep"},
       {"failure while writing keeps the old report", "",
        [](FakeBoard& b) {
          Described(b);
@@ -87,25 +89,32 @@ TEST(SysopEnds, EachEndHasItsScreenStatusAndStandardErrorLine) {
          };
        },
        status::kTrapped, 20, "ERROR -- writing: VACANT.RPT",
-       "vacant: ERROR -- writing: VACANT.RPT: write VACANT.RPT: disk full (failure 61)\n", "old"},
+       "vacant: ERROR -- writing: VACANT.RPT: write VACANT.RPT: disk full (failure 61); VACANT.RPT "
+       "is "
+       "as it was before the run\n",
+       "old"},
       {"out of memory while writing", "",
        [](FakeBoard& b) {
          FailAt(b, "FileWriteLine", [] { throw std::bad_alloc(); });
          OldReport(b);
        },
        status::kTrapped, 21, "++ TRACEBACK: 7",
-       "vacant: ERROR -- writing: VACANT.RPT: out of memory (failure 7)\n", "old"},
+       "vacant: ERROR -- writing: VACANT.RPT: out of memory (failure 7); VACANT.RPT is as it was "
+       "before the run\n",
+       "old"},
       {"out of memory before the trap", "",
        [](FakeBoard& b) { FailAt(b, "ProbeDisplay", [] { throw std::bad_alloc(); }); },
        status::kTrapped, 21, "++ TRACEBACK: 7", "out of memory (failure 7)\n", "<missing>"},
       // Failure 7 is out of memory: any other exception is the internal error, 51.
       {"any other exception is failure 51", "",
        [](FakeBoard& b) { FailAt(b, "DateText", [] { throw std::length_error("too long"); }); },
-       status::kTrapped, 21, "++ TRACEBACK: 51", ": too long (failure 51)\n", "<missing>"},
+       status::kTrapped, 21, "++ TRACEBACK: 51",
+       ": too long (failure 51); no VACANT.RPT was written\n", "<missing>"},
       {"an exception of no standard kind is failure 51", "",
        [](FakeBoard& b) { FailAt(b, "FileWriteLine", [] { throw 42; }); }, status::kTrapped, 21,
        "++ TRACEBACK: 51",
-       "vacant: ERROR -- writing: VACANT.RPT: an exception of no known kind (failure 51)\n",
+       "vacant: ERROR -- writing: VACANT.RPT: an exception of no known kind (failure 51); no "
+       "VACANT.RPT was written\n",
        "<missing>"},
       {"signal while writing keeps the old report", "",
        [](FakeBoard& b) {

@@ -212,6 +212,7 @@ TEST(EndToEnd, BoardToolHelpVersionAndARunCommandThatPastes) {
 // stands, runs the same command again with the drive set, whatever the
 // folder's name; from the board's folder, or from a cron job's folder that
 // finds the board through PATH (the hint then starts from MAKEWILD.DAT's).
+// The database is beside the board's folder, which so says nothing of C:.
 TEST(EndToEnd, HintPastedIntoShRunsAgainAndFindsTheBoard) {
   TempDir dir("vacant-e2e");
   ASSERT_FALSE(dir.Path().empty());
@@ -219,6 +220,7 @@ TEST(EndToEnd, HintPastedIntoShRunsAgainAndFindsTheBoard) {
   fs::create_directories(root + "/cron");
   for (const std::string folder : {"my dosc", "it's dosc"}) {
     ASSERT_EQ(RunProgram({VACANT_MKBOARD, folder}, root, kRunLimit).Status, 0) << folder;
+    ASSERT_TRUE(SplitBoard(root + "/" + folder));
     const std::string board = root + "/" + folder + "/wc30";
     const struct {
       std::string cwd;
@@ -262,6 +264,7 @@ TEST(EndToEnd, ErrorLinesReadPlainlyAndADirectoryIsCalledOne) {
   ASSERT_FALSE(dir.Path().empty());
   ASSERT_EQ(RunProgram({VACANT_MKBOARD, "dosc"}, dir.Path(), kRunLimit).Status, 0);
   const std::string drive = fs::canonical(dir.Path() + "/dosc").string(), board = drive + "/wc30";
+  ASSERT_TRUE(SplitBoard(drive));
   fs::create_directories(dir.Path() + "/empty");
   const struct {
     const char* what;
@@ -281,8 +284,8 @@ TEST(EndToEnd, ErrorLinesReadPlainlyAndADirectoryIsCalledOne) {
   };
   for (const auto& c : cases) {
     if (std::string_view(c.what) == "ALLFILES.DAT a directory") {
-      fs::remove(board + "/allfiles.dat");
-      fs::create_directory(board + "/allfiles.dat");
+      fs::remove(drive + "/wcdata/allfiles.dat");
+      fs::create_directory(drive + "/wcdata/allfiles.dat");
     }
     Outcome run = RunProgram({VACANT_BINARY}, c.cwd, kRunLimit, c.environment);
     EXPECT_EQ(run.Status, c.status) << c.what << ": " << run.Stderr;
@@ -300,13 +303,14 @@ TEST(EndToEnd, UnmappedOrWrongDriveNamesTheSettingThatFindsTheBoard) {
   ASSERT_FALSE(dir.Path().empty());
   ASSERT_EQ(RunProgram({VACANT_MKBOARD, "dosc"}, dir.Path(), kRunLimit).Status, 0);
   const std::string drive = fs::canonical(dir.Path() + "/dosc").string();
+  ASSERT_TRUE(SplitBoard(drive));
   struct Case {
     std::vector<std::string> environment;
     std::string stderr_part;
   };
   const Case cases[] = {
       {{},
-       "C:\\WC30\\ALLFILES.DAT: No such file or directory (looked in /, C: is /); "
+       "C:\\WCDATA\\ALLFILES.DAT: No such file or directory (looked in /, C: is /); "
        "run again as: VACANT_DRIVE_C=" +
            drive + " " VACANT_BINARY "\n"},
       {{"VACANT_DRIVE_C="},
@@ -317,7 +321,7 @@ TEST(EndToEnd, UnmappedOrWrongDriveNamesTheSettingThatFindsTheBoard) {
   for (const Case& c : cases) {
     Outcome run = RunProgram({VACANT_BINARY}, drive + "/wc30", kRunLimit, c.environment);
     EXPECT_EQ(run.Status, 2) << run.Stderr;
-    EXPECT_NE(run.Stdout.find("UNABLE TO LOCATE C:\\WC30\\ALLFILES.DAT"), std::string::npos);
+    EXPECT_NE(run.Stdout.find("UNABLE TO LOCATE C:\\WCDATA\\ALLFILES.DAT"), std::string::npos);
     EXPECT_EQ(
         run.Stderr.rfind("vacant: cannot locate the ALLFILES.DAT that MAKEWILD.DAT names: ", 0), 0u)
         << run.Stderr;

@@ -314,6 +314,8 @@ TEST(WindowsEndToEnd, BoardFoundThroughPathAndFailuresEndTheSame) {
   const std::string drive = MakeBoard(dir.Path()), board = drive + "/wc30";
   const std::string elsewhere = dir.Path() + "/elsewhere";
   ASSERT_FALSE(drive.empty());
+  // The database beside the board's folder, which so says nothing of C:.
+  ASSERT_TRUE(SplitBoard(drive));
   std::filesystem::create_directories(elsewhere);
   {
     Environment environment;
@@ -347,7 +349,8 @@ TEST(WindowsEndToEnd, BoardFoundThroughPathAndFailuresEndTheSame) {
     const auto runs = RunBoth(board, {}, "VACANT.RPT", environment);
     EXPECT_EQ(runs.second.Result.Status, 2) << unmapped;
     const std::string common =
-        "vacant: cannot locate the ALLFILES.DAT that MAKEWILD.DAT names: C:\\WC30\\ALLFILES.DAT: ";
+        "vacant: cannot locate the ALLFILES.DAT that MAKEWILD.DAT names: "
+        "C:\\WCDATA\\ALLFILES.DAT: ";
     for (const ProgramRun* run : {&runs.first, &runs.second}) {
       const std::string& line = run->Result.Stderr;
       // Each in its shell's own form, to be pasted as it stands.
@@ -375,7 +378,7 @@ TEST(WindowsEndToEnd, BoardFoundThroughPathAndFailuresEndTheSame) {
   }
   {
     // ALLFILES.DAT cut short of its header.
-    WriteFile(board + "/allfiles.dat", "short");
+    WriteFile(drive + "/wcdata/allfiles.dat", "short");
     Environment environment;
     environment.Drive('C', drive);
     const auto runs = RunBoth(board, {}, "VACANT.RPT", environment);
@@ -386,7 +389,7 @@ TEST(WindowsEndToEnd, BoardFoundThroughPathAndFailuresEndTheSame) {
                 line.compare(line.size() - tail.size(), tail.size(), tail) == 0)
         << line;
     ExpectSame(runs, "damaged ALLFILES.DAT",
-               std::string("vacant: C:\\WC30\\ALLFILES.DAT (").size());
+               std::string("vacant: C:\\WCDATA\\ALLFILES.DAT (").size());
   }
 }
 

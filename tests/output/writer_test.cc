@@ -221,6 +221,33 @@ struct UnsafeRunCase {
   std::vector<std::string> lines;
 };
 
+struct ReasonCase {
+  std::string directory;
+  std::string name;
+  size_t line_length;
+  std::string reason;
+};
+
+// Each entry left out of VACANT.BAT is named with the first rule it breaks.
+TEST(Writer, UnsafeEntriesAreGivenTheirReason) {
+  const ReasonCase cases[] = {
+      {"C:\\F\\", "A\x07.ZIP", 20, "a control byte could add a line"},
+      {"C:\\F\\", "A|B.ZIP", 20, "| could add a command"},
+      {"C:\\F&G\\", "A.ZIP", 20, "& could add a command"},
+      {"C:\\F\\", "A^B.ZIP", 20, "^ is cmd.exe's escape"},
+      {"C:\\F\\", "A\"B.ZIP", 20, "\" is cmd.exe's quote"},
+      {"C:\\MY FILES\\", "A.ZIP", 20, "a blank splits INSCRIBE's argument"},
+      {"C:/F/", "A.ZIP", 20, "/ in the directory is a switch to COMMAND.COM"},
+      {"C:\\F\\", "", 20, "a name of blanks only"},
+      {"C:\\F\\", "..\\X.ZIP", 20, "\\ in the name makes it another path"},
+      {"C:\\F\\", "C:AUTOEXEC", 20, ": in the name makes it another path"},
+      {"C:\\F\\", "A.ZIP", 128, "line over 127 characters"},
+      {"C:\\F\\", "A.ZIP", 127, ""},
+  };
+  for (const ReasonCase& c : cases)
+    EXPECT_EQ(UnsafeReason(c.directory, c.name, c.line_length), c.reason) << c.name;
+}
+
 TEST(Writer, UnsafeEntriesLeftOutOfTheBatchAreCounted) {
   const std::vector<FileRecordContent> three = {
       {"OK.ZIP", ""}, {"BAD|.ZIP", ""}, {"A&B.ZIP", ""}, {"IN.ZIP", "", 3}};

@@ -52,10 +52,13 @@ struct DirectScan {
   FakePlatform host;
   RunState s{host};
 
-  DirectScan(const std::vector<FileRecordContent>& records, bool path_option) {
+  // capacity, when given, stands for the store's own.
+  DirectScan(const std::vector<FileRecordContent>& records, bool path_option,
+             int16_t capacity = 0) {
     host.Memory().AddFile("C:\\ALLFILES.DAT", AllfilesBytes(400, records));
     host.Memory().AddFile("C:\\FILEAREA.DAT", FileareaBytes({{"C:\\FILES\\ONE\\"}, {"C:\\F2\\"}}));
     ReserveRecordStore(s);
+    if (capacity > 0) s.StoreCapacity = capacity;
     s.AllfilesPath = "C:\\ALLFILES.DAT";
     s.FileareaPath = "C:\\FILEAREA.DAT";
     s.PathOption = path_option;
@@ -163,6 +166,35 @@ TEST(Scan, FullStoreStoresNoMoreAndTheRunSaysSoOnlyWhenFilesAreLeftOut) {
           << c.selected << ": " << board.Host.Stderr;
     }
   }
+}
+
+// The count of files listed leaves out the entries VACANT.BAT could not
+// hold: they were stored, but are not in the file.
+TEST(Scan, FullStoreCountsOnlyTheEntriesTheBatchFileHolds) {
+  FakeBoard board;
+  board.Host.Pool = kSmallPool;
+  for (int i = 1; i <= 25; ++i)
+    board.Records.push_back({(i % 6 == 0 ? "A^" : "F") + std::to_string(100 + i) + ".ZIP", ""});
+  board.Install();
+  EXPECT_EQ(board.Run("/AUTO"), status::kIncomplete);
+  const std::vector<std::string> lines = Lines(board.Output("VACANT.BAT"));
+  // With directories the store's text holds 11 entries: ECHO OFF, then
+  // those less the one left out (A^106).
+  EXPECT_EQ(lines.size(), 1u + 10u);
+  EXPECT_NE(board.Host.Stderr.find("the store filled: 10 of 25 listed in VACANT.BAT"),
+            std::string::npos)
+      << board.Host.Stderr;
+}
+
+// A record selected after the store filled is only counted, not parsed.
+TEST(Scan, RecordsSelectedAfterTheStoreFilledAreOnlyCounted) {
+  std::vector<FileRecordContent> records;
+  for (int i = 1; i <= 5; ++i) records.push_back({"F" + std::to_string(i) + ".ZIP", "", 1});
+  records.push_back({"LAST.ZIP", "  dropped carrier ", 2});
+  const DirectScan scan(records, false, 3);
+  EXPECT_EQ(scan.s.EntryCount, 2);
+  EXPECT_EQ(scan.s.NotStored, 4);
+  EXPECT_EQ(scan.s.AreaNumber, 1);  // LAST.ZIP's area 2 was never read
 }
 
 struct FailedReadCase {

@@ -217,6 +217,12 @@ void MemoryDosFileSystem::DiscardText() noexcept {
   text_previous_.reset();
 }
 
+OutputEnd MemoryDosFileSystem::TextEnd(std::string_view dos_name, std::string& name) noexcept {
+  DiscardText();
+  name = std::string(dos_name);
+  return Exists(dos_name) ? OutputEnd::kAsBefore : OutputEnd::kNoneWritten;
+}
+
 void MemoryDosFileSystem::WriteText(std::string_view bytes) {
   if (TextHook) TextHook("WriteText");
   if (!text_key_) throw RuntimeFailure{52, "no file open on the channel"};

@@ -51,6 +51,8 @@ class MemoryDosFileSystem : public DosFileSystem {
   void WriteText(std::string_view bytes) override;
   void CloseText() override;
   void DiscardText() noexcept override;
+  // An open text file is discarded first; then the old file, if any, is there.
+  OutputEnd TextEnd(std::string_view dos_name, std::string& name) noexcept override;
 
   // Called before every text-file operation ("CreateText", "WriteText",
   // "CloseText"); it may throw RuntimeFailure.

@@ -1,7 +1,10 @@
 // The DOS view's primitives on a POSIX host: paths are bytes with '/'
 // between names, and each name is matched here, since the host's names are
 // case-sensitive.
+#include <fcntl.h>
+#include <pwd.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -45,11 +48,93 @@ char PathListSeparator() { return ':'; }
 
 namespace host_path {
 
-std::optional<HostText> DriveSetting(char letter) {
-  const char* value = std::getenv(DriveVariable(letter).c_str());
+std::optional<HostText> Variable(const char* name) {
+  const char* value = std::getenv(name);
   if (value == nullptr) return std::nullopt;
   return std::string(value);
 }
+
+std::optional<HostText> DriveSetting(char letter) {
+  return Variable(DriveVariable(letter).c_str());
+}
+
+namespace {
+
+std::optional<HostText> HomeOf(uid_t user) {
+  const passwd* entry = getpwuid(user);
+  if (entry == nullptr || entry->pw_dir == nullptr || entry->pw_dir[0] != '/') return std::nullopt;
+  return std::string(entry->pw_dir);
+}
+
+}  // namespace
+
+// cron and "env -i" leave HOME unset: the user's entry then says.
+std::optional<HostText> RunHome() {
+  if (const char* home = std::getenv("HOME"); home != nullptr && home[0] == '/')
+    return std::string(home);
+  return HomeOf(getuid());
+}
+
+std::optional<HostText> OwnerHome(const HostText& folder) {
+  struct stat info {};
+  if (stat(folder.c_str(), &info) != 0) return std::nullopt;
+  return HomeOf(info.st_uid);
+}
+
+std::vector<HostText> DosboxConfFolders(const HostText& home) {
+  return {Join(home, ".dosbox"), Join(home, ".config/dosbox")};
+}
+
+std::vector<HostText> SubFolders(const HostText& folder) {
+  std::vector<HostText> folders;
+  std::error_code ec;
+  for (fs::directory_iterator it(folder, ec); !ec && it != fs::directory_iterator();
+       it.increment(ec))
+    if (it->is_directory(ec)) folders.push_back(it->path().string());
+  std::sort(folders.begin(), folders.end());
+  return folders;
+}
+
+std::vector<HostText> ConfFiles(const HostText& folder) {
+  std::vector<HostText> files;
+  std::error_code ec;
+  for (fs::directory_iterator it(folder, ec); !ec && it != fs::directory_iterator();
+       it.increment(ec)) {
+    const std::string name = it->path().filename().string();
+    if (name.size() > 5 && name.compare(name.size() - 5, 5, ".conf") == 0 &&
+        it->is_regular_file(ec))
+      files.push_back(it->path().string());
+  }
+  std::sort(files.begin(), files.end());
+  return files;
+}
+
+// Plain read(2): iostreams would double the program's size.
+std::optional<std::string> ReadSmallFile(const HostText& path, size_t max_bytes) {
+  const int file = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (file < 0) return std::nullopt;
+  std::string text(max_bytes, '\0');
+  size_t got = 0;
+  while (got < max_bytes) {
+    const ssize_t read_now = read(file, text.data() + got, max_bytes - got);
+    if (read_now < 0 && errno == EINTR) continue;
+    if (read_now <= 0) {
+      if (read_now < 0) got = max_bytes + 1;
+      break;
+    }
+    got += static_cast<size_t>(read_now);
+  }
+  close(file);
+  if (got > max_bytes) return std::nullopt;
+  text.resize(got);
+  return text;
+}
+
+HostText FromConfText(std::string_view text) { return std::string(text); }
+
+bool IsAbsolute(const HostText& path) { return !path.empty() && path[0] == '/'; }
+
+std::string_view DefaultRootWords() { return "the host's root"; }
 
 std::optional<HostText> DefaultRoot(char letter) {
   if (letter == 'C' || letter == 'Z') return std::string("/");

@@ -10,6 +10,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/cp437.h"
 #include "platform/host_base.h"
 #include "platform/posix/host_files.h"
 #include "platform/terminal_painter.h"
@@ -55,6 +56,10 @@ class HostPlatform : public HostBase {
   DosFileSystem& HostFiles() override { return files_; }
   void WriteToOutput(std::string_view bytes) override { WriteAll(options_.OutputFd, bytes); }
   void WriteToError(std::string_view bytes) override { WriteAll(options_.ErrorFd, bytes); }
+  // Code page 437 in UTF-8, or as ASCII, as the locale has the screen.
+  std::string ForTerminal(std::string_view line) override {
+    return DosTextForTerminal(line, !style_.Ascii);
+  }
   // In host_console.cc.
   // Appends the escapes that bring the terminal up to the screen.
   void Redraw() override;

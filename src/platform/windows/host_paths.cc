@@ -3,6 +3,8 @@
 // without regard to case when the path is used.
 #include <windows.h>
 
+#include <algorithm>
+
 #include "platform/dos_path.h"
 #include "platform/dos_view.h"
 #include "platform/windows/host_text.h"
@@ -19,7 +21,85 @@ char PathListSeparator() { return ';'; }
 
 namespace host_path {
 
+std::optional<HostText> Variable(const char* name) { return EnvironmentWide(name); }
+
 std::optional<HostText> DriveSetting(char letter) { return EnvironmentWide(DriveVariable(letter)); }
+
+std::optional<HostText> RunHome() { return EnvironmentWide("USERPROFILE"); }
+
+// A folder's owner is no user with a home here.
+std::optional<HostText> OwnerHome(const HostText&) { return std::nullopt; }
+
+// XP has no LOCALAPPDATA; its local application data is under the profile.
+std::vector<HostText> DosboxConfFolders(const HostText& home) {
+  const std::optional<std::wstring> local = EnvironmentWide("LOCALAPPDATA");
+  const std::wstring base =
+      local && !local->empty() ? *local : Join(home, L"Local Settings\\Application Data");
+  return {Join(base, L"DOSBox")};
+}
+
+std::vector<HostText> SubFolders(const HostText& folder) {
+  std::vector<HostText> folders;
+  WIN32_FIND_DATAW found{};
+  HANDLE search = FindFirstFileW(Join(folder, L"*").c_str(), &found);
+  if (search == INVALID_HANDLE_VALUE) return folders;
+  do {
+    const std::wstring name = found.cFileName;
+    if ((found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) && name != L"." && name != L"..")
+      folders.push_back(Join(folder, name));
+  } while (FindNextFileW(search, &found));
+  FindClose(search);
+  std::sort(folders.begin(), folders.end());
+  return folders;
+}
+
+std::vector<HostText> ConfFiles(const HostText& folder) {
+  std::vector<HostText> files;
+  WIN32_FIND_DATAW found{};
+  HANDLE search = FindFirstFileW(Join(folder, L"*.conf").c_str(), &found);
+  if (search == INVALID_HANDLE_VALUE) return files;
+  do {
+    const std::wstring name = found.cFileName;
+    // A short name can match a longer extension: only names ending in ".conf".
+    if (!(found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) && name.size() > 5 &&
+        EqualNoCase(WideToUtf8(name.substr(name.size() - 5)), ".conf"))
+      files.push_back(Join(folder, name));
+  } while (FindNextFileW(search, &found));
+  FindClose(search);
+  std::sort(files.begin(), files.end());
+  return files;
+}
+
+std::optional<std::string> ReadSmallFile(const HostText& path, size_t max_bytes) {
+  HANDLE file = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                            OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return std::nullopt;
+  std::string text(max_bytes, '\0');
+  DWORD got = 0;
+  const BOOL read = ReadFile(file, text.data(), static_cast<DWORD>(max_bytes), &got, nullptr);
+  CloseHandle(file);
+  if (!read) return std::nullopt;
+  text.resize(got);
+  return text;
+}
+
+// DOSBox on Windows reads its configuration in the ANSI code page.
+HostText FromConfText(std::string_view text) {
+  if (text.empty()) return HostText();
+  const int size = static_cast<int>(text.size());
+  const int needed = MultiByteToWideChar(CP_ACP, 0, text.data(), size, nullptr, 0);
+  std::wstring out(static_cast<size_t>(needed > 0 ? needed : 0), L'\0');
+  if (needed > 0) MultiByteToWideChar(CP_ACP, 0, text.data(), size, out.data(), needed);
+  return out;
+}
+
+// "D:\dosc" or "\\server\share"; "\dosc" hangs on the current drive.
+bool IsAbsolute(const HostText& path) {
+  if (path.size() >= 3 && path[1] == L':' && IsSeparator(path[2])) return true;
+  return path.size() >= 2 && IsSeparator(path[0]) && IsSeparator(path[1]);
+}
+
+std::string_view DefaultRootWords() { return "the system's drive"; }
 
 std::optional<HostText> DefaultRoot(char letter) {
   // Which letters the system has, asked once for the run: a letter it lacks
