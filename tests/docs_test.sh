@@ -124,6 +124,22 @@ grep -qF "C: $home/dosc  (mount in $home/.dosbox/dosbox-0.74-3.conf)" <(cd "$hom
 "$work/root/usr/local/bin/vacant-mkboard" "$work/sample" > /dev/null
 paste_lines "$work" "cd sample/wc30 && vacant /PATH" "${sysop_env[@]}"
 
+# README's first command, in a copy of the source (it builds into the tree
+# and writes sample/ there): the sample board, as a report and as VACANT.BAT.
+mkdir -p "$work/clone"
+(cd "$source_dir" && git ls-files -z --cached --others --exclude-standard |
+  xargs -0 cp --parents -t "$work/clone" 2> /dev/null) ||
+  fail "cannot copy the source to run scripts/run-sample.sh"
+for options in "" "/AUTO"; do
+  (cd "$work/clone" && scripts/run-sample.sh $options) > "$work/out" 2>&1 ||
+    { cat "$work/out"; fail "scripts/run-sample.sh $options failed"; }
+  output=VACANT.RPT
+  [ -n "$options" ] && output=VACANT.BAT
+  grep -qF -- "--- sample/wc30/$output (exit status 0) ---" "$work/out" ||
+    { cat "$work/out"; fail "scripts/run-sample.sh $options shows no $output"; }
+done
+printf '%s\n' "scripts/run-sample.sh" >> "$ran"
+
 # The manual page's mkboard example, and the line it prints.
 paste_lines "$home" "vacant-mkboard ~/trydosc" "${sysop_env[@]}"
 tail -1 "$work/out" | sed 's/^ *//' > "$work/printed"
@@ -163,8 +179,8 @@ elsewhere() {
     scripts/test.sh | scripts/test-windows.sh | scripts/package-windows.sh) return 0 ;;
     "cmake -S . -B build-win32 "* | "cmake --build build-win32") return 0 ;;
     "cd /d "* | "set VACANT_DRIVE_C="* | "vacant /PATH") return 0 ;;
-    # These take minutes or build into the source tree; not run by a test.
-    scripts/run-sample.sh | scripts/benchmark.sh | "scripts/benchmark.sh --quick") return 0 ;;
+    # These take minutes; not run by a test.
+    scripts/benchmark.sh | "scripts/benchmark.sh --quick") return 0 ;;
   esac
   return 1
 }
