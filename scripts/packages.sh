@@ -13,8 +13,11 @@ install_missing() {
   [ ${#need[@]} -gt 0 ] || return 0
   echo "$(basename "$0" .sh): installing ${need[*]}"
   if [ -n "$apt_lists_stale" ]; then
-    $SUDO apt-get update -qq
+    $SUDO apt-get -o DPkg::Lock::Timeout=600 update -qq
     apt_lists_stale=""
   fi
-  DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq --no-install-recommends "${need[@]}"
+  # Another install on the machine (a second build, unattended upgrades) is
+  # waited for rather than failed on.
+  DEBIAN_FRONTEND=noninteractive $SUDO apt-get -o DPkg::Lock::Timeout=600 install -y -qq \
+    --no-install-recommends "${need[@]}"
 }
