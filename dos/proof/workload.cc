@@ -136,29 +136,29 @@ WorkloadResult RunWorkload(int records) {
   s.PathOption = true;
   for (int k = 0; k < records; ++k) {
     if (gBetweenRecords != nullptr) gBetweenRecords(k);
-    s.RecordBuffer = MakeRecord(g);
+    s.Scan.RecordBuffer = MakeRecord(g);
     ++result.Records;
-    if (s.RecordBuffer[layout::kStatusAt] != 0 || !ParseFileRecord(s)) continue;
+    if (s.Scan.RecordBuffer[layout::kStatusAt] != 0 || !ParseFileRecord(s)) continue;
     const std::string upper = [&] {
-      std::string d = s.Description;
+      std::string d = s.Scan.Description;
       for (char& c : d)
         if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
       return d;
     }();
-    if (!s.Description.empty() && upper != "DROPPED CARRIER") continue;
-    std::string entry = s.FileName;
+    if (!s.Scan.Description.empty() && upper != "DROPPED CARRIER") continue;
+    std::string entry = s.Scan.FileName;
     entry.resize(12, ' ');
-    entry += "C:\\AREA" + s.AreaText.substr(s.AreaText.find_first_not_of(' ')) + "\\";
-    ++s.EntryCount;
-    s.Store.StorePut(1, s.EntryCount, entry, ECode);
+    entry += "C:\\AREA" + s.Scan.AreaText.substr(s.Scan.AreaText.find_first_not_of(' ')) + "\\";
+    ++s.Scan.EntryCount;
+    s.Store.StorePut(1, s.Scan.EntryCount, entry, ECode);
     Check(ECode, "storing an entry");
-    if (entry.size() > static_cast<size_t>(s.LongestEntry))
-      s.LongestEntry = static_cast<int16_t>(entry.size());
+    if (entry.size() > static_cast<size_t>(s.Scan.LongestEntry))
+      s.Scan.LongestEntry = static_cast<int16_t>(entry.size());
   }
-  StoreSort(s.Store, s.EntryCount, 1, sort_action::kAscending, 1, 12, ECode);
+  StoreSort(s.Store, s.Scan.EntryCount, 1, sort_action::kAscending, 1, 12, ECode);
   Check(ECode, "sorting");
   s.AutoOption = true;
-  s.AnyStored = s.EntryCount > 0;
+  s.AnyStored = s.Scan.EntryCount > 0;
   s.OutputName = "VACANT.BAT";
   ReserveLineBuffer(s);
   WriteOutputFile(s);
@@ -167,8 +167,8 @@ WorkloadResult RunWorkload(int records) {
   s.StoreNumber = 0;
   result.Digest = host.Files.Digest;
   result.Bytes = host.Files.Bytes;
-  result.Entries = s.EntryCount;
-  result.Unsafe = s.UnsafeEntries;
+  result.Entries = s.Scan.EntryCount;
+  result.Unsafe = s.Writer.UnsafeEntries;
   return result;
 }
 
@@ -185,8 +185,8 @@ std::string ResultLine(const WorkloadResult& result) {
 void OpenMissingDatabase() {
   WorkloadPlatform host;
   RunState s(host);
-  s.MakewildPath = "C:\\WC30\\MAKEWILD.DAT";
-  s.AllfilesPath = "C:\\WC30\\ALLFILES.DAT";
+  s.DataFiles.MakewildPath = "C:\\WC30\\MAKEWILD.DAT";
+  s.DataFiles.AllfilesPath = "C:\\WC30\\ALLFILES.DAT";
   OpenFileDatabase(s);
 }
 

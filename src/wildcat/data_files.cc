@@ -17,8 +17,8 @@ uint8_t* Bytes(std::string& buffer) { return reinterpret_cast<uint8_t*>(buffer.d
 [[noreturn]] __attribute__((noinline)) void Fail(RunState& s, int16_t ECode,
                                                  std::string_view operation,
                                                  const std::string& path) {
-  s.HostReason = std::string(operation) + " " + s.Host.Files().HostTerms(path) + ": ECode" +
-                 NumberText(ECode) + ", " + s.Host.Files().ResultTextAt(ECode, path);
+  s.Failure.HostReason = std::string(operation) + " " + s.Host.Files().HostTerms(path) + ": ECode" +
+                         NumberText(ECode) + ", " + s.Host.Files().ResultTextAt(ECode, path);
   ECodeErrorScreen(s, ECode);
 }
 
@@ -31,13 +31,13 @@ inline void Check(RunState& s, int16_t ECode, std::string_view operation, const 
 void OpenData(RunState& s, const std::string& path, int16_t& handle) {
   int16_t ECode = 0;
   handle = 0;
-  OpenFile(s.Host, dos_action::kOpen, path + '\0', s.OpenMode, 0, handle, ECode);
+  OpenFile(s.Host, dos_action::kOpen, path + '\0', s.DataFiles.OpenMode, 0, handle, ECode);
   Check(s, ECode, "opening", path);
 }
 
 void CloseData(RunState& s, int16_t handle, const std::string& path) {
   int16_t ECode = 0;
-  OpenFile(s.Host, dos_action::kOpen, std::string(), s.OpenMode, 0, handle, ECode);
+  OpenFile(s.Host, dos_action::kOpen, std::string(), s.DataFiles.OpenMode, 0, handle, ECode);
   Check(s, ECode, "closing", path);
 }
 
@@ -62,23 +62,24 @@ uint16_t ReadBlock(RunState& s, int16_t handle, const std::string& path, int64_t
 }  // namespace
 
 void ReadConfiguration(RunState& s) {
-  s.FailureMessage = "ERROR reading MAKEWILD.DAT";
-  s.RecordBuffer.assign(layout::kMakewildBlock, ' ');
-  OpenData(s, s.MakewildPath, s.DatabaseHandle);
-  uint16_t got = ReadBlock(s, s.DatabaseHandle, s.MakewildPath, 0, s.RecordBuffer,
-                           layout::kMakewildBlock, true);
+  s.Failure.FailureMessage = "ERROR reading MAKEWILD.DAT";
+  s.Scan.RecordBuffer.assign(layout::kMakewildBlock, ' ');
+  OpenData(s, s.DataFiles.MakewildPath, s.DataFiles.DatabaseHandle);
+  uint16_t got = ReadBlock(s, s.DataFiles.DatabaseHandle, s.DataFiles.MakewildPath, 0,
+                           s.Scan.RecordBuffer, layout::kMakewildBlock, true);
   if (got >= layout::kMakewildBlock) {
     s.BoardName.assign(
-        ReadTextField(s.RecordBuffer, layout::kBoardNameAt, layout::kBoardNameMax).Text);
+        ReadTextField(s.Scan.RecordBuffer, layout::kBoardNameAt, layout::kBoardNameMax).Text);
     RequestColour(s, screen_colour::kActive);
     ShowOnRow(s, screen_row::kBoardName, s.BoardName);
     TextField directory =
-        ReadTextField(s.RecordBuffer, layout::kDatabaseDirAt, layout::kDatabaseDirMax);
-    if (directory.LengthByte >= 1) s.AllfilesPath = std::string(directory.Text) + "ALLFILES.DAT";
+        ReadTextField(s.Scan.RecordBuffer, layout::kDatabaseDirAt, layout::kDatabaseDirMax);
+    if (directory.LengthByte >= 1)
+      s.DataFiles.AllfilesPath = std::string(directory.Text) + "ALLFILES.DAT";
   }
-  if (s.DatabaseHandle != 0) {
-    CloseData(s, s.DatabaseHandle, s.MakewildPath);
-    s.DatabaseHandle = 0;
+  if (s.DataFiles.DatabaseHandle != 0) {
+    CloseData(s, s.DataFiles.DatabaseHandle, s.DataFiles.MakewildPath);
+    s.DataFiles.DatabaseHandle = 0;
   }
 }
 
@@ -97,88 +98,93 @@ std::string NamedDatabase(Platform& host, const std::string& makewild_path) {
 
 void OpenFileDatabase(RunState& s) {
   int16_t count = 0;
-  CountFiles(s.Host, s.AllfilesPath + '\0', count);
+  CountFiles(s.Host, s.DataFiles.AllfilesPath + '\0', count);
   if (count == 0) {
-    s.HostReason = s.AllfilesPath.empty()
-                       ? "MAKEWILD.DAT names no database directory: " +
-                             s.Host.Files().HostTerms(s.MakewildPath)
-                       : "cannot locate the ALLFILES.DAT that MAKEWILD.DAT names: " +
-                             s.Host.Files().HostTermsNear(s.AllfilesPath, s.MakewildPath);
-    ShowOnRow(s, screen_row::kDatabaseFault, "UNABLE TO LOCATE " + s.AllfilesPath);
+    s.Failure.HostReason =
+        s.DataFiles.AllfilesPath.empty()
+            ? "MAKEWILD.DAT names no database directory: " +
+                  s.Host.Files().HostTerms(s.DataFiles.MakewildPath)
+            : "cannot locate the ALLFILES.DAT that MAKEWILD.DAT names: " +
+                  s.Host.Files().HostTermsNear(s.DataFiles.AllfilesPath, s.DataFiles.MakewildPath);
+    ShowOnRow(s, screen_row::kDatabaseFault, "UNABLE TO LOCATE " + s.DataFiles.AllfilesPath);
     CommonExit(s, status::kNotLocated);
   }
-  OpenData(s, s.AllfilesPath, s.DatabaseHandle);
-  s.RecordBuffer.assign(layout::kHeaderRead, ' ');
-  uint16_t got =
-      ReadBlock(s, s.DatabaseHandle, s.AllfilesPath, 0, s.RecordBuffer, layout::kHeaderRead, false);
-  s.RecordLength = static_cast<uint16_t>(ReadWordField(s.RecordBuffer, layout::kRecordLengthAt));
+  OpenData(s, s.DataFiles.AllfilesPath, s.DataFiles.DatabaseHandle);
+  s.Scan.RecordBuffer.assign(layout::kHeaderRead, ' ');
+  uint16_t got = ReadBlock(s, s.DataFiles.DatabaseHandle, s.DataFiles.AllfilesPath, 0,
+                           s.Scan.RecordBuffer, layout::kHeaderRead, false);
+  s.Scan.RecordLength =
+      static_cast<uint16_t>(ReadWordField(s.Scan.RecordBuffer, layout::kRecordLengthAt));
   // A header cut short, or a record length that cannot hold a record's
   // fields, is no database to scan: reading on would list nothing or read
   // past the record.
-  if (got < layout::kRecordLengthAt + 2 || s.RecordLength < layout::kMinimumRecordLength) {
-    s.HostReason = s.Host.Files().HostTerms(s.AllfilesPath) + " is no file database: its header" +
-                   (got < layout::kRecordLengthAt + 2
-                        ? std::string(" is cut short")
-                        : " gives a record length of" + NumberText(s.RecordLength));
+  if (got < layout::kRecordLengthAt + 2 || s.Scan.RecordLength < layout::kMinimumRecordLength) {
+    s.Failure.HostReason = s.Host.Files().HostTerms(s.DataFiles.AllfilesPath) +
+                           " is no file database: its header" +
+                           (got < layout::kRecordLengthAt + 2
+                                ? std::string(" is cut short")
+                                : " gives a record length of" + NumberText(s.Scan.RecordLength));
     // With no length read, the screen says what is wrong instead.
     ShowOnRow(
         s, screen_row::kDatabaseFault,
         (got < layout::kRecordLengthAt + 2 ? "HEADER CUT SHORT IN " : "INVALID RECORD LENGTH IN ") +
-            s.AllfilesPath);
+            s.DataFiles.AllfilesPath);
     CommonExit(s, status::kFileOrStore);
   }
-  s.RecordBuffer.assign(s.RecordLength, ' ');
+  s.Scan.RecordBuffer.assign(s.Scan.RecordLength, ' ');
 }
 
-void FailedRecordRead(RunState& s, int16_t ECode) { Fail(s, ECode, "reading", s.AllfilesPath); }
+void FailedRecordRead(RunState& s, int16_t ECode) {
+  Fail(s, ECode, "reading", s.DataFiles.AllfilesPath);
+}
 
 bool ParseFileRecord(RunState& s) {
-  TextField name = ReadTextField(s.RecordBuffer, layout::kFileNameAt, layout::kFileNameMax);
+  TextField name = ReadTextField(s.Scan.RecordBuffer, layout::kFileNameAt, layout::kFileNameMax);
   if (name.LengthByte == 0) return false;
-  s.FileName.assign(name.Text);
-  s.AreaNumber = ReadWordField(s.RecordBuffer, layout::kAreaNumberAt);
+  s.Scan.FileName.assign(name.Text);
+  s.Scan.AreaNumber = ReadWordField(s.Scan.RecordBuffer, layout::kAreaNumberAt);
   // Right-justified digits, three wide; all the digits of a larger number.
   char digits[8];
   int n = 0;
-  int32_t value = s.AreaNumber;
+  int32_t value = s.Scan.AreaNumber;
   do {
     digits[n++] = static_cast<char>('0' + value % 10);
     value /= 10;
   } while (value != 0);
-  s.AreaText.assign(n < 3 ? 3 - n : 0, ' ');
-  while (n > 0) s.AreaText.push_back(digits[--n]);
-  s.Description.assign(TrimBlanks(
-      ReadTextField(s.RecordBuffer, layout::kDescriptionAt, layout::kDescriptionMax).Text));
+  s.Scan.AreaText.assign(n < 3 ? 3 - n : 0, ' ');
+  while (n > 0) s.Scan.AreaText.push_back(digits[--n]);
+  s.Scan.Description.assign(TrimBlanks(
+      ReadTextField(s.Scan.RecordBuffer, layout::kDescriptionAt, layout::kDescriptionMax).Text));
   return true;
 }
 
 void LookUpAreaDirectory(RunState& s) {
-  s.AreaDirectory.clear();
-  const int32_t area = s.AreaNumber;
+  s.Scan.AreaDirectory.clear();
+  const int32_t area = s.Scan.AreaNumber;
   if (area < 1 || area > layout::kHighestArea) return;
-  if (s.AreaHandle == 0) OpenData(s, s.FileareaPath, s.AreaHandle);
-  std::string& buffer = s.AreaBuffer;
+  if (s.DataFiles.AreaHandle == 0) OpenData(s, s.DataFiles.FileareaPath, s.DataFiles.AreaHandle);
+  std::string& buffer = s.Scan.AreaBuffer;
   // Blanks once: a whole read fills every byte, and a short one is not used.
   if (buffer.size() != layout::kAreaRecord) buffer.assign(layout::kAreaRecord, ' ');
   const int64_t position = static_cast<int64_t>(area - 1) * layout::kAreaRecord;
-  uint16_t got =
-      ReadBlock(s, s.AreaHandle, s.FileareaPath, position, buffer, layout::kAreaRecord, true);
+  uint16_t got = ReadBlock(s, s.DataFiles.AreaHandle, s.DataFiles.FileareaPath, position, buffer,
+                           layout::kAreaRecord, true);
   if (got < layout::kAreaRecord) return;
   const uint8_t length = static_cast<uint8_t>(buffer[layout::kAreaDirAt]);
   if (length < 1 || length > layout::kAreaDirMax) return;
-  s.AreaDirectory.assign(buffer, layout::kAreaDirAt + 1, length);
-  for (char& c : s.AreaDirectory)
+  s.Scan.AreaDirectory.assign(buffer, layout::kAreaDirAt + 1, length);
+  for (char& c : s.Scan.AreaDirectory)
     if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
 }
 
 void CloseDataFiles(RunState& s) {
-  if (s.AreaHandle != 0) {
-    CloseData(s, s.AreaHandle, s.FileareaPath);
-    s.AreaHandle = 0;
+  if (s.DataFiles.AreaHandle != 0) {
+    CloseData(s, s.DataFiles.AreaHandle, s.DataFiles.FileareaPath);
+    s.DataFiles.AreaHandle = 0;
   }
-  if (s.DatabaseHandle != 0) {
-    CloseData(s, s.DatabaseHandle, s.AllfilesPath);
-    s.DatabaseHandle = 0;
+  if (s.DataFiles.DatabaseHandle != 0) {
+    CloseData(s, s.DataFiles.DatabaseHandle, s.DataFiles.AllfilesPath);
+    s.DataFiles.DatabaseHandle = 0;
   }
 }
 

@@ -54,14 +54,14 @@ enum class RecordResult { EndOfFile, PassedOver, Live };
 // Reads record RecordNumber into RecordBuffer. Inline, as the scan's every
 // record passes: nothing but the read stands between it and the host's window.
 inline RecordResult ReadFileRecord(RunState& s) {
-  const int64_t position = s.RecordNumber * s.RecordLength;
-  uint8_t* const bytes = reinterpret_cast<uint8_t*>(s.RecordBuffer.data());
-  uint16_t got = s.RecordLength;
+  const int64_t position = s.Scan.RecordNumber * s.Scan.RecordLength;
+  uint8_t* const bytes = reinterpret_cast<uint8_t*>(s.Scan.RecordBuffer.data());
+  uint16_t got = s.Scan.RecordLength;
   int16_t ECode = 0;
-  BlockIO(s.Host, s.DatabaseHandle, dos_action::kRead, position, bytes, got, ECode);
+  BlockIO(s.Host, s.DataFiles.DatabaseHandle, dos_action::kRead, position, bytes, got, ECode);
   if (ECode > 0) [[unlikely]]
     FailedRecordRead(s, ECode);
-  if (got < s.RecordLength) return RecordResult::EndOfFile;
+  if (got < s.Scan.RecordLength) return RecordResult::EndOfFile;
   const uint8_t* b = bytes + layout::kStatusAt;
   const uint32_t status = b[0] | (b[1] << 8) | (b[2] << 16) | (static_cast<uint32_t>(b[3]) << 24);
   return status != 0 ? RecordResult::PassedOver : RecordResult::Live;

@@ -92,55 +92,56 @@ bool PlainlyDescribed(const std::string& record) {
 
 void StoreEntry(RunState& s) {
   int16_t ECode = 0;
-  s.Store.StorePut(1, s.Element, s.FileEntry, ECode);
+  s.Store.StorePut(1, s.Element, s.Scan.FileEntry, ECode);
   if (ECode == store_ecode::kNoRoom) {
     // The text filled before the element limit: what is stored is listed.
-    s.StoreFull = true;
-    s.AnyStored = s.EntryCount > 0;
+    s.Scan.StoreFull = true;
+    s.AnyStored = s.Scan.EntryCount > 0;
     return;
   }
   if (ECode > 0) {
-    s.HostReason = "the record store refused entry" + NumberText(s.Element) + " (ECode" +
-                   NumberText(ECode) + ")";
+    s.Failure.HostReason = "the record store refused entry" + NumberText(s.Element) + " (ECode" +
+                           NumberText(ECode) + ")";
     ECodeErrorScreen(s, ECode);
   }
-  s.EntryCount = s.Element;
+  s.Scan.EntryCount = s.Element;
   ++s.Element;
 }
 
 void ScanFileDatabase(RunState& s) {
   while (true) {
-    ++s.RecordNumber;
-    s.FileName.clear();
-    s.Description.clear();
-    s.AreaDirectory.clear();
+    ++s.Scan.RecordNumber;
+    s.Scan.FileName.clear();
+    s.Scan.Description.clear();
+    s.Scan.AreaDirectory.clear();
     RecordResult record = ReadFileRecord(s);
     if (record == RecordResult::EndOfFile) return;
-    if (record == RecordResult::PassedOver || PlainlyDescribed(s.RecordBuffer)) continue;
+    if (record == RecordResult::PassedOver || PlainlyDescribed(s.Scan.RecordBuffer)) continue;
     // Once the store is full the rest is only counted, so the run can tell
     // a list that is whole from one that is not. A record that names a file
     // and is not plainly described is selected: its description is blank or
     // holds the words, so it needs no parse.
-    if (s.StoreFull) {
-      ++s.NotStored;
+    if (s.Scan.StoreFull) {
+      ++s.Scan.NotStored;
       continue;
     }
     if (!ParseFileRecord(s)) continue;
-    if (ContainsDroppedCarrier(s.Description)) s.Description.clear();
-    if (!s.Description.empty()) continue;
-    s.FileEntry.assign(s.FileName, 0, kNameWidth);
-    s.FileEntry.resize(kNameWidth, ' ');
+    if (ContainsDroppedCarrier(s.Scan.Description)) s.Scan.Description.clear();
+    if (!s.Scan.Description.empty()) continue;
+    s.Scan.FileEntry.assign(s.Scan.FileName, 0, kNameWidth);
+    s.Scan.FileEntry.resize(kNameWidth, ' ');
     if (s.PathOption) {
       LookUpAreaDirectory(s);
-      s.FileEntry += s.AreaDirectory;
+      s.Scan.FileEntry += s.Scan.AreaDirectory;
     }
     s.AnyStored = true;
-    s.LongestEntry = std::max<int16_t>(s.LongestEntry, static_cast<int16_t>(s.FileEntry.size()));
+    s.Scan.LongestEntry =
+        std::max<int16_t>(s.Scan.LongestEntry, static_cast<int16_t>(s.Scan.FileEntry.size()));
     StoreEntry(s);
-    if (s.StoreFull) {
-      ++s.NotStored;  // the store's text had no room for this one
+    if (s.Scan.StoreFull) {
+      ++s.Scan.NotStored;  // the store's text had no room for this one
     } else if (!(s.StoreCapacity > s.Element)) {
-      s.StoreFull = true;
+      s.Scan.StoreFull = true;
     }
   }
 }

@@ -40,9 +40,10 @@ struct DirectWriter {
     s.BoardName = board_name;
     for (const std::string& entry : entries) {
       int16_t ECode = 0;
-      s.Store.StorePut(1, ++s.EntryCount, entry, ECode);
+      s.Store.StorePut(1, ++s.Scan.EntryCount, entry, ECode);
       EXPECT_EQ(ECode, 0);
-      s.LongestEntry = std::max<int16_t>(s.LongestEntry, static_cast<int16_t>(entry.size()));
+      s.Scan.LongestEntry =
+          std::max<int16_t>(s.Scan.LongestEntry, static_cast<int16_t>(entry.size()));
       s.AnyStored = true;
     }
     s.Element = 0;
@@ -185,7 +186,7 @@ TEST(Writer, EntryLines) {
     const size_t heading = c.command == "/AUTO" ? 1 : 7;
     ASSERT_GE(lines.size(), heading) << c.what;
     EXPECT_EQ(std::vector<std::string>(lines.begin() + heading, lines.end()), c.lines) << c.what;
-    EXPECT_EQ(writer.s.UnsafeEntries, c.unsafe) << c.what;
+    EXPECT_EQ(writer.s.Writer.UnsafeEntries, c.unsafe) << c.what;
   }
 }
 
