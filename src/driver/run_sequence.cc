@@ -91,9 +91,11 @@ void ReadOptions(RunState& s) {
 
 void ShowHintsAndVersion(RunState& s) {
   if (!s.PathOption)
-    ShowOnRow(s, screen_row::kPathHint, "To include pathnames in the listing, use VACANT /PATH");
+    ShowOnRow(s.Screen, screen_row::kPathHint,
+              "To include pathnames in the listing, use VACANT /PATH");
   if (!s.AutoOption)
-    ShowOnRow(s, screen_row::kAutoHint, "To create an INSCRIBE batch file, use VACANT /AUTO");
+    ShowOnRow(s.Screen, screen_row::kAutoHint,
+              "To create an INSCRIBE batch file, use VACANT /AUTO");
   GetDosVersion(s.Host, s.DosVersion);
   s.Host.MoveCursor(screen_row::kDosVersion, screen_row::kDosVersionColumn);
   s.Host.WriteText("DOS Version ");
@@ -103,7 +105,7 @@ void ShowHintsAndVersion(RunState& s) {
 }
 
 // A status line in the active colour, or shown again in the finished one.
-void Status(RunState& s, int16_t colour, int row, std::string_view text) {
+void Status(ScreenState& s, int16_t colour, int row, std::string_view text) {
   RequestColour(s, colour);
   ShowOnRow(s, row, text);
 }
@@ -122,7 +124,7 @@ int ShowShortfall(RunState& s) {
   int exit_status = status::kComplete;
   std::string reason;
   if (s.Writer.UnsafeEntries > 0) {
-    Status(s, screen_colour::kActive, screen_row::kUnsafeEntries,
+    Status(s.Screen, screen_colour::kActive, screen_row::kUnsafeEntries,
            NumberText(s.Writer.UnsafeEntries) + (s.Writer.UnsafeEntries == 1
                                                      ? " ENTRY WITH AN UNSAFE NAME LEFT OUT"
                                                      : " ENTRIES WITH UNSAFE NAMES LEFT OUT"));
@@ -142,7 +144,7 @@ int ShowShortfall(RunState& s) {
   // A store that filled with the last selected file still listed them all.
   if (s.Scan.StoreFull && s.Scan.NotStored > 0) {
     Status(
-        s, screen_colour::kActive, screen_row::kStoreFull,
+        s.Screen, screen_colour::kActive, screen_row::kStoreFull,
         "STORE FULL AT" + NumberText(s.Scan.EntryCount) + " FILES - DESCRIBE THESE AND RUN AGAIN");
     exit_status = status::kIncomplete;
     if (!reason.empty()) reason += "; ";
@@ -234,13 +236,13 @@ void RunSequence(RunState& s) {
   ClearLineBuffer(s);
   s.Element = 1;
   int16_t mode = 0, columns = 0, rows = 0, memory = 0;
-  ProbeDisplay(s, mode, columns, rows, memory, s.Screen.DisplayFlags);
+  ProbeDisplay(s.Screen, mode, columns, rows, memory, s.Screen.DisplayFlags);
   s.Screen.TitleLine1 = " VACANT, version " VACANT_VERSION ", for Wildcat 3.x BBS data files ";
   s.Screen.TitleLine2 = "Lists the files that are waiting for a description";
   s.Screen.TitleLine3 = "Free software for the sysops who keep their boards running";
-  RequestColour(s, screen_colour::kActive);
-  DrawTitleFrame(s);
-  RequestColour(s, screen_colour::kNormal);
+  RequestColour(s.Screen, screen_colour::kActive);
+  DrawTitleFrame(s.Screen);
+  RequestColour(s.Screen, screen_colour::kNormal);
   s.DataFiles.MakewildPath = LocateDataFile(s, "MAKEWILD.DAT");
   s.DataFiles.FileareaPath = LocateDataFile(s, "FILEAREA.DAT");
   ReadOptions(s);
@@ -251,14 +253,14 @@ void RunSequence(RunState& s) {
   ReadConfiguration(s);
   s.Host.Files().BoardFound(s.DataFiles.MakewildPath, s.DataFiles.AllfilesPath);
   OpenFileDatabase(s);
-  Status(s, screen_colour::kActive, screen_row::kReading, "Reading File Data");
+  Status(s.Screen, screen_colour::kActive, screen_row::kReading, "Reading File Data");
   s.Scan.RecordNumber = 0;
   s.Element = 1;
   s.Failure.FailureMessage = "ERROR -- reading: ALLFILES.DAT";
   ScanFileDatabase(s);
-  Status(s, screen_colour::kDone, screen_row::kReading, "Reading File Data");
+  Status(s.Screen, screen_colour::kDone, screen_row::kReading, "Reading File Data");
 
-  Status(s, screen_colour::kActive, screen_row::kSorting, "Sorting File Data");
+  Status(s.Screen, screen_colour::kActive, screen_row::kSorting, "Sorting File Data");
   if (s.AnyStored) {
     int16_t ECode = 0;
     StoreSort(s.Store, s.Scan.EntryCount, 1, sort_action::kAscending, 1, 12, ECode);
@@ -269,14 +271,16 @@ void RunSequence(RunState& s) {
     }
   }
   s.Screen.WaitCount = 1;
-  TimedWait(s);
-  Status(s, screen_colour::kDone, screen_row::kSorting, "Sorting File Data");
+  TimedWait(s.Screen);
+  Status(s.Screen, screen_colour::kDone, screen_row::kSorting, "Sorting File Data");
 
-  Status(s, screen_colour::kActive, screen_row::kWriting, "Writing Output File: " + s.OutputName);
+  Status(s.Screen, screen_colour::kActive, screen_row::kWriting,
+         "Writing Output File: " + s.OutputName);
   WriteOutputFile(s);
-  Status(s, screen_colour::kDone, screen_row::kWriting, "Writing Output File: " + s.OutputName);
+  Status(s.Screen, screen_colour::kDone, screen_row::kWriting,
+         "Writing Output File: " + s.OutputName);
   const int exit_status = ShowShortfall(s);
-  Status(s, screen_colour::kActive, screen_row::kComplete, "Output file is complete");
+  Status(s.Screen, screen_colour::kActive, screen_row::kComplete, "Output file is complete");
   CloseDataFiles(s);
   CommonExit(s, exit_status);
 }

@@ -7,19 +7,19 @@ namespace vacant {
 
 namespace {
 
-void Blank(RunState& s, int16_t first, int16_t last) {
-  s.Screen.FirstRow = first;
-  s.Screen.LastRow = last;
+void Blank(ScreenState& s, int16_t first, int16_t last) {
+  s.FirstRow = first;
+  s.LastRow = last;
   BlankRows(s);
 }
 
-void Wait(RunState& s, int16_t seconds) {
-  s.Screen.WaitCount = seconds;
+void Wait(ScreenState& s, int16_t seconds) {
+  s.WaitCount = seconds;
   TimedWait(s);
 }
 
-void Tone(RunState& s, int16_t hertz) {
-  s.Screen.ToneFrequency = hertz;
+void Tone(ScreenState& s, int16_t hertz) {
+  s.ToneFrequency = hertz;
   SoundTone(s);
 }
 
@@ -33,27 +33,27 @@ std::string NumberText(int32_t value) {
 
 void FullErrorScreen(RunState& s, int failure_number) {
   s.Failure.Ending = true;
-  Blank(s, screen_row::kFailureMessage, screen_row::kTerminate);
+  Blank(s.Screen, screen_row::kFailureMessage, screen_row::kTerminate);
   s.Host.MoveCursor(screen_row::kFailureMessage, 0);
-  Tone(s, 660);
-  Tone(s, 550);
+  Tone(s.Screen, 660);
+  Tone(s.Screen, 550);
   s.Failure.SavedFailureNumber = static_cast<int16_t>(failure_number);
   if (!s.Failure.FailureMessage.empty()) {
     s.Screen.MessageLine = s.Failure.FailureMessage;
-    ShowCentred(s);
+    ShowCentred(s.Screen);
     s.Screen.MessageLine.clear();
   }
   if (s.Failure.SavedFailureNumber > 69) DeviceErrorScreen(s);
   s.Host.DiscardFiles();
   if (s.Failure.SavedFailureNumber != 0)
-    ShowOnRow(s, screen_row::kTraceback,
+    ShowOnRow(s.Screen, screen_row::kTraceback,
               " ++ TRACEBACK:" + NumberText(s.Failure.SavedFailureNumber));
-  Blank(s, screen_row::kErrorLine, screen_row::kTerminate);
-  ShowOnRow(s, screen_row::kErrorLine, ">>PLEASE WRITE DOWN THE ERROR INFORMATION<<");
+  Blank(s.Screen, screen_row::kErrorLine, screen_row::kTerminate);
+  ShowOnRow(s.Screen, screen_row::kErrorLine, ">>PLEASE WRITE DOWN THE ERROR INFORMATION<<");
   s.Host.DiscardFiles();
-  ShowOnRow(s, screen_row::kTerminate,
+  ShowOnRow(s.Screen, screen_row::kTerminate,
             " Program will terminate in 15 seconds - or strike any key ");
-  Wait(s, 15);
+  Wait(s.Screen, 15);
   CommonExit(s, s.Failure.SavedFailureNumber != 0 ? status::kTrapped : status::kNotLocated);
 }
 
@@ -67,15 +67,15 @@ void DeviceErrorScreen(RunState& s) {
   } else if (number == failure::kDiskMediaError) {
     s.Screen.MessageLine = "FAULTY FLOPPY DISK - PLEASE USE ANOTHER";
   }
-  Blank(s, screen_row::kErrorLine, screen_row::kTerminate);
+  Blank(s.Screen, screen_row::kErrorLine, screen_row::kTerminate);
   s.Host.MoveCursor(screen_row::kErrorLine, 0);
-  ShowCentred(s);
+  ShowCentred(s.Screen);
   if (number >= failure::kPermissionDenied && number <= failure::kDiskMediaError) {
     s.Host.SetColours(screen_colour::kNormal, screen_colour::kBackground);
     s.Host.DiscardFiles();
-    ShowOnRow(s, screen_row::kTerminate,
+    ShowOnRow(s.Screen, screen_row::kTerminate,
               "Program will terminate in 15 seconds - or strike any key");
-    Wait(s, 15);
+    Wait(s.Screen, 15);
   }
   CommonExit(s, status::kTrapped);
 }
@@ -85,8 +85,8 @@ void ECodeErrorScreen(RunState& s, int16_t ECode) {
   if (s.Failure.HostReason.empty())
     s.Failure.HostReason = "ECode error" + NumberText(ECode) + " at element" +
                            NumberText(s.Element) + " (" + s.Failure.FailureMessage + ")";
-  Blank(s, screen_row::kTraceback, screen_row::kTerminate);
-  ShowOnRow(s, screen_row::kErrorLine,
+  Blank(s.Screen, screen_row::kTraceback, screen_row::kTerminate);
+  ShowOnRow(s.Screen, screen_row::kErrorLine,
             "ECode error:" + NumberText(ECode) + ", Element:" + NumberText(s.Element));
   CommonExit(s, status::kFileOrStore);
 }

@@ -14,8 +14,12 @@
 
 namespace vacant {
 
-// The screen helpers' inputs: callers set these, then call the helper.
+// The screen helpers' inputs: callers set these, then call the helper,
+// which writes through Host.
 struct ScreenState {
+  explicit ScreenState(Platform& host) : Host(host) {}
+
+  Platform& Host;
   int16_t Foreground = 0;
   int16_t Background = 0;
   uint16_t DisplayFlags = 0;
@@ -88,7 +92,7 @@ struct FailureState {
 };
 
 struct RunState {
-  explicit RunState(Platform& host) : Host(host), Store(host) {}
+  explicit RunState(Platform& host) : Host(host), Store(host), Screen(host) {}
 
   Platform& Host;
   FarStore Store;

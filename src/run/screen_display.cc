@@ -23,8 +23,8 @@ int Tenths(Platform& host) {
 
 }  // namespace
 
-void ProbeDisplay(RunState& s, int16_t& Mode, int16_t& Columns, int16_t& Rows, int16_t& VideoMemory,
-                  uint16_t& DisplayFlags) {
+void ProbeDisplay(ScreenState& s, int16_t& Mode, int16_t& Columns, int16_t& Rows,
+                  int16_t& VideoMemory, uint16_t& DisplayFlags) {
   DisplayProbe probe = s.Host.ProbeDisplay();
   Mode = probe.Mode;
   Columns = probe.Columns;
@@ -33,11 +33,11 @@ void ProbeDisplay(RunState& s, int16_t& Mode, int16_t& Columns, int16_t& Rows, i
   DisplayFlags = probe.DisplayFlags;
 }
 
-void SelectColour(RunState& s) {
+void SelectColour(ScreenState& s) {
   int16_t mode = 0, columns = 0, rows = 0, memory = 0;
-  ProbeDisplay(s, mode, columns, rows, memory, s.Screen.DisplayFlags);
-  int fg = s.Screen.Foreground, bg = s.Screen.Background;
-  if (s.Screen.DisplayFlags == 0) {
+  ProbeDisplay(s, mode, columns, rows, memory, s.DisplayFlags);
+  int fg = s.Foreground, bg = s.Background;
+  if (s.DisplayFlags == 0) {
     fg = fg <= 7 ? 7 : 15;
     if (bg < 7) {
       bg = 0;
@@ -52,27 +52,27 @@ void SelectColour(RunState& s) {
     }
     if (bg == 0) bg = 1;
   }
-  s.Screen.Foreground = static_cast<int16_t>(fg);
-  s.Screen.Background = static_cast<int16_t>(bg);
+  s.Foreground = static_cast<int16_t>(fg);
+  s.Background = static_cast<int16_t>(bg);
   s.Host.SetColours(fg, bg);
 }
 
-void ShowCentred(RunState& s) {
-  if (s.Screen.MessageLine.size() > 76) s.Screen.MessageLine.resize(76);
-  int column = 40 - static_cast<int>(s.Screen.MessageLine.size()) / 2;
+void ShowCentred(ScreenState& s) {
+  if (s.MessageLine.size() > 76) s.MessageLine.resize(76);
+  int column = 40 - static_cast<int>(s.MessageLine.size()) / 2;
   s.Host.MoveCursor(0, column);
-  s.Host.WriteText(s.Screen.MessageLine);
+  s.Host.WriteText(s.MessageLine);
 }
 
-void BlankRows(RunState& s) {
+void BlankRows(ScreenState& s) {
   const std::string blanks(77, ' ');
-  for (int row = s.Screen.FirstRow; row <= s.Screen.LastRow; ++row) {
+  for (int row = s.FirstRow; row <= s.LastRow; ++row) {
     s.Host.MoveCursor(row, 2);
     s.Host.WriteText(blanks);
   }
 }
 
-void DrawTitleFrame(RunState& s) {
+void DrawTitleFrame(ScreenState& s) {
   RequestColour(s, screen_colour::kNormal);
   s.Host.ClearScreen();
   s.Host.MoveCursor(1, 1);
@@ -85,7 +85,7 @@ void DrawTitleFrame(RunState& s) {
     s.Host.MoveCursor(row, 79);
     s.Host.WriteText(std::string_view(&kVertical, 1));
   }
-  const std::string* titles[3] = {&s.Screen.TitleLine1, &s.Screen.TitleLine2, &s.Screen.TitleLine3};
+  const std::string* titles[3] = {&s.TitleLine1, &s.TitleLine2, &s.TitleLine3};
   int separator = 0;
   for (int k = 1; k <= 3; ++k) {
     if (titles[k - 1]->empty()) continue;
@@ -98,33 +98,33 @@ void DrawTitleFrame(RunState& s) {
   }
 }
 
-void TimedWait(RunState& s) {
+void TimedWait(ScreenState& s) {
   // Nobody to read the screen or press a key: the run goes on at once.
-  if (!s.Host.ScreenHasReader()) s.Screen.WaitCount = 0;
-  s.Screen.WaitCount = static_cast<int16_t>(s.Screen.WaitCount * 10);
-  while (s.Screen.WaitCount >= 1) {
+  if (!s.Host.ScreenHasReader()) s.WaitCount = 0;
+  s.WaitCount = static_cast<int16_t>(s.WaitCount * 10);
+  while (s.WaitCount >= 1) {
     const int t1 = Tenths(s.Host);
     while (Tenths(s.Host) == t1) {
     }
-    --s.Screen.WaitCount;
-    if (s.Host.PollKey()) s.Screen.WaitCount = 0;
+    --s.WaitCount;
+    if (s.Host.PollKey()) s.WaitCount = 0;
   }
-  s.Screen.WaitCount = 0;
+  s.WaitCount = 0;
 }
 
-void SoundTone(RunState& s) {
-  if (s.Host.ScreenHasReader()) s.Host.PlayTone(s.Screen.ToneFrequency, 2);
+void SoundTone(ScreenState& s) {
+  if (s.Host.ScreenHasReader()) s.Host.PlayTone(s.ToneFrequency, 2);
 }
 
-void ShowOnRow(RunState& s, int row, std::string_view text) {
+void ShowOnRow(ScreenState& s, int row, std::string_view text) {
   s.Host.MoveCursor(row, 0);
-  s.Screen.MessageLine.assign(text);
+  s.MessageLine.assign(text);
   ShowCentred(s);
 }
 
-void RequestColour(RunState& s, int16_t colour) {
-  s.Screen.Foreground = colour;
-  s.Screen.Background = screen_colour::kBackground;
+void RequestColour(ScreenState& s, int16_t colour) {
+  s.Foreground = colour;
+  s.Background = screen_colour::kBackground;
   SelectColour(s);
 }
 

@@ -70,8 +70,8 @@ void ReadConfiguration(RunState& s) {
   if (got >= layout::kMakewildBlock) {
     s.BoardName.assign(
         ReadTextField(s.Scan.RecordBuffer, layout::kBoardNameAt, layout::kBoardNameMax).Text);
-    RequestColour(s, screen_colour::kActive);
-    ShowOnRow(s, screen_row::kBoardName, s.BoardName);
+    RequestColour(s.Screen, screen_colour::kActive);
+    ShowOnRow(s.Screen, screen_row::kBoardName, s.BoardName);
     TextField directory =
         ReadTextField(s.Scan.RecordBuffer, layout::kDatabaseDirAt, layout::kDatabaseDirMax);
     if (directory.LengthByte >= 1)
@@ -106,7 +106,7 @@ void OpenFileDatabase(RunState& s) {
                   s.Host.Files().HostTerms(s.DataFiles.MakewildPath)
             : "cannot locate the ALLFILES.DAT that MAKEWILD.DAT names: " +
                   s.Host.Files().HostTermsNear(s.DataFiles.AllfilesPath, s.DataFiles.MakewildPath);
-    ShowOnRow(s, screen_row::kDatabaseFault, "UNABLE TO LOCATE " + s.DataFiles.AllfilesPath);
+    ShowOnRow(s.Screen, screen_row::kDatabaseFault, "UNABLE TO LOCATE " + s.DataFiles.AllfilesPath);
     CommonExit(s, status::kNotLocated);
   }
   OpenData(s, s.DataFiles.AllfilesPath, s.DataFiles.DatabaseHandle);
@@ -126,7 +126,7 @@ void OpenFileDatabase(RunState& s) {
                                 : " gives a record length of" + NumberText(s.Scan.RecordLength));
     // With no length read, the screen says what is wrong instead.
     ShowOnRow(
-        s, screen_row::kDatabaseFault,
+        s.Screen, screen_row::kDatabaseFault,
         (got < layout::kRecordLengthAt + 2 ? "HEADER CUT SHORT IN " : "INVALID RECORD LENGTH IN ") +
             s.DataFiles.AllfilesPath);
     CommonExit(s, status::kFileOrStore);
