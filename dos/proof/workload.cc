@@ -138,7 +138,7 @@ WorkloadResult RunWorkload(int records) {
     if (gBetweenRecords != nullptr) gBetweenRecords(k);
     s.Scan.RecordBuffer = MakeRecord(g);
     ++result.Records;
-    if (s.Scan.RecordBuffer[layout::kStatusAt] != 0 || !ParseFileRecord(s)) continue;
+    if (s.Scan.RecordBuffer[layout::kStatusAt] != 0 || !ParseFileRecord(s.Scan)) continue;
     const std::string upper = [&] {
       std::string d = s.Scan.Description;
       for (char& c : d)
@@ -160,7 +160,7 @@ WorkloadResult RunWorkload(int records) {
   s.AutoOption = true;
   s.AnyStored = s.Scan.EntryCount > 0;
   s.OutputName = "VACANT.BAT";
-  ReserveLineBuffer(s);
+  ReserveLineBuffer(s.Writer);
   WriteOutputFile(s);
   s.Store.StoreControl(store_action::kRelease, 1, size, 0, ECode);
   Check(ECode, "releasing the store");

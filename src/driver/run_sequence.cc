@@ -231,9 +231,9 @@ std::string LocateDataFile(RunState& s, const std::string& name) {
 }
 
 void RunSequence(RunState& s) {
-  ReserveLineBuffer(s);
+  ReserveLineBuffer(s.Writer);
   ReserveRecordStore(s);
-  ClearLineBuffer(s);
+  ClearLineBuffer(s.Writer);
   s.Element = 1;
   int16_t mode = 0, columns = 0, rows = 0, memory = 0;
   ProbeDisplay(s.Screen, mode, columns, rows, memory, s.Screen.DisplayFlags);
@@ -340,7 +340,7 @@ int EndInterrupted(Platform& host, RunState& s, const RunInterrupted& interrupt,
                    const std::string& command_output) {
   try {
     host.DiscardFiles();
-    CloseDataHandles(s);
+    CloseDataHandles(host, s.DataFiles);
   } catch (...) {
   }
   // A signal that came while the output was being put in place is acted
@@ -361,7 +361,7 @@ int EndInterrupted(Platform& host, RunState& s, const RunInterrupted& interrupt,
 int EndAtOnce(Platform& host, RunState& s, const std::string& command_output) {
   const std::string detail = CurrentDetail();
   try {
-    CloseDataHandles(s);
+    CloseDataHandles(host, s.DataFiles);
   } catch (const RunInterrupted& interrupt) {
     return EndInterrupted(host, s, interrupt, command_output);
   }

@@ -118,14 +118,14 @@ std::string UnsafeReason(std::string_view directory, std::string_view name, size
   return "";
 }
 
-void ReserveLineBuffer(RunState& s) {
-  for (int i = 1; i <= kSlots; ++i) s.Writer.LineBuffer[i].assign(80, ' ');
-  s.Writer.LineIndex = 1;
+void ReserveLineBuffer(WriterState& s) {
+  for (int i = 1; i <= kSlots; ++i) s.LineBuffer[i].assign(80, ' ');
+  s.LineIndex = 1;
 }
 
-void ClearLineBuffer(RunState& s) {
-  for (int i = 1; i <= kSlots; ++i) s.Writer.LineBuffer[i].clear();
-  s.Writer.LineIndex = 1;
+void ClearLineBuffer(WriterState& s) {
+  for (int i = 1; i <= kSlots; ++i) s.LineBuffer[i].clear();
+  s.LineIndex = 1;
 }
 
 void FlushLineBuffer(RunState& s) {

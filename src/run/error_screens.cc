@@ -91,14 +91,14 @@ void ECodeErrorScreen(RunState& s, int16_t ECode) {
   CommonExit(s, status::kFileOrStore);
 }
 
-void CloseDataHandles(RunState& s) {
+void CloseDataHandles(Platform& host, DataFilesState& s) {
   int16_t rc = 0;
-  if (s.DataFiles.DatabaseHandle != 0) CloseHandle(s.Host, s.DataFiles.DatabaseHandle, rc);
+  if (s.DatabaseHandle != 0) CloseHandle(host, s.DatabaseHandle, rc);
   // FILEAREA.DAT too, so that an early end leaves no handle open.
-  if (s.DataFiles.AreaHandle != 0) CloseHandle(s.Host, s.DataFiles.AreaHandle, rc);
+  if (s.AreaHandle != 0) CloseHandle(host, s.AreaHandle, rc);
   // Closed once only, even if a failure after this ends the run at once.
-  s.DataFiles.DatabaseHandle = 0;
-  s.DataFiles.AreaHandle = 0;
+  s.DatabaseHandle = 0;
+  s.AreaHandle = 0;
 }
 
 void CommonExit(RunState& s, int exit_status) {
@@ -111,7 +111,7 @@ void CommonExit(RunState& s, int exit_status) {
     int16_t ECode = 0;
     s.Store.StoreControl(store_action::kRelease, s.StoreNumber, size, 0, ECode);
   }
-  CloseDataHandles(s);
+  CloseDataHandles(s.Host, s.DataFiles);
   s.Host.MoveCursor(screen_row::kExit, screen_row::kExitColumn);
   s.Host.SetColours(screen_colour::kNormal, screen_colour::kBackground);
   s.Host.WriteLine("");

@@ -138,23 +138,23 @@ void FailedRecordRead(RunState& s, int16_t ECode) {
   Fail(s, ECode, "reading", s.DataFiles.AllfilesPath);
 }
 
-bool ParseFileRecord(RunState& s) {
-  TextField name = ReadTextField(s.Scan.RecordBuffer, layout::kFileNameAt, layout::kFileNameMax);
+bool ParseFileRecord(ScanState& s) {
+  TextField name = ReadTextField(s.RecordBuffer, layout::kFileNameAt, layout::kFileNameMax);
   if (name.LengthByte == 0) return false;
-  s.Scan.FileName.assign(name.Text);
-  s.Scan.AreaNumber = ReadWordField(s.Scan.RecordBuffer, layout::kAreaNumberAt);
+  s.FileName.assign(name.Text);
+  s.AreaNumber = ReadWordField(s.RecordBuffer, layout::kAreaNumberAt);
   // Right-justified digits, three wide; all the digits of a larger number.
   char digits[8];
   int n = 0;
-  int32_t value = s.Scan.AreaNumber;
+  int32_t value = s.AreaNumber;
   do {
     digits[n++] = static_cast<char>('0' + value % 10);
     value /= 10;
   } while (value != 0);
-  s.Scan.AreaText.assign(n < 3 ? 3 - n : 0, ' ');
-  while (n > 0) s.Scan.AreaText.push_back(digits[--n]);
-  s.Scan.Description.assign(TrimBlanks(
-      ReadTextField(s.Scan.RecordBuffer, layout::kDescriptionAt, layout::kDescriptionMax).Text));
+  s.AreaText.assign(n < 3 ? 3 - n : 0, ' ');
+  while (n > 0) s.AreaText.push_back(digits[--n]);
+  s.Description.assign(TrimBlanks(
+      ReadTextField(s.RecordBuffer, layout::kDescriptionAt, layout::kDescriptionMax).Text));
   return true;
 }
 

@@ -68,7 +68,7 @@ inline RecordResult ReadFileRecord(RunState& s) {
 }
 // Sets FileName, AreaText, AreaNumber and Description; false when the record
 // holds no file.
-bool ParseFileRecord(RunState& s);
+bool ParseFileRecord(ScanState& s);
 // Sets AreaDirectory for the record's area (empty when it has no usable one).
 void LookUpAreaDirectory(RunState& s);
 // Closes FILEAREA.DAT and ALLFILES.DAT when open.

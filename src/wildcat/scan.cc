@@ -125,7 +125,7 @@ void ScanFileDatabase(RunState& s) {
       ++s.Scan.NotStored;
       continue;
     }
-    if (!ParseFileRecord(s)) continue;
+    if (!ParseFileRecord(s.Scan)) continue;
     if (ContainsDroppedCarrier(s.Scan.Description)) s.Scan.Description.clear();
     if (!s.Scan.Description.empty()) continue;
     s.Scan.FileEntry.assign(s.Scan.FileName, 0, kNameWidth);

@@ -31,9 +31,9 @@ struct DirectWriter {
   DirectWriter(const std::string& command, const std::vector<std::string>& entries,
                const std::string& board_name = "Test Board") {
     host.Date = "12-31-1999";
-    ReserveLineBuffer(s);
+    ReserveLineBuffer(s.Writer);
     ReserveRecordStore(s);
-    ClearLineBuffer(s);
+    ClearLineBuffer(s.Writer);
     s.AutoOption = command == "/AUTO";
     s.PathOption = s.AutoOption || command == "/PATH";
     s.OutputName = s.AutoOption ? "VACANT.BAT" : "VACANT.RPT";
