@@ -129,9 +129,10 @@ WorkloadResult RunWorkload(int records) {
   WorkloadResult result;
   int32_t size = 300000;
   int16_t ECode = 0;
-  s.Store.StoreControl(store_action::kReserve, 1, size, static_cast<int16_t>(records), ECode);
+  s.Records.Store.StoreControl(store_action::kReserve, 1, size, static_cast<int16_t>(records),
+                               ECode);
   Check(ECode, "reserving the store");
-  s.StoreNumber = 1;
+  s.Records.StoreNumber = 1;
   Generator g;
   s.PathOption = true;
   for (int k = 0; k < records; ++k) {
@@ -150,21 +151,21 @@ WorkloadResult RunWorkload(int records) {
     entry.resize(12, ' ');
     entry += "C:\\AREA" + s.Scan.AreaText.substr(s.Scan.AreaText.find_first_not_of(' ')) + "\\";
     ++s.Scan.EntryCount;
-    s.Store.StorePut(1, s.Scan.EntryCount, entry, ECode);
+    s.Records.Store.StorePut(1, s.Scan.EntryCount, entry, ECode);
     Check(ECode, "storing an entry");
     if (entry.size() > static_cast<size_t>(s.Scan.LongestEntry))
       s.Scan.LongestEntry = static_cast<int16_t>(entry.size());
   }
-  StoreSort(s.Store, s.Scan.EntryCount, 1, sort_action::kAscending, 1, 12, ECode);
+  StoreSort(s.Records.Store, s.Scan.EntryCount, 1, sort_action::kAscending, 1, 12, ECode);
   Check(ECode, "sorting");
   s.AutoOption = true;
-  s.AnyStored = s.Scan.EntryCount > 0;
+  s.Records.AnyStored = s.Scan.EntryCount > 0;
   s.OutputName = "VACANT.BAT";
   ReserveLineBuffer(s.Writer);
   WriteOutputFile(s);
-  s.Store.StoreControl(store_action::kRelease, 1, size, 0, ECode);
+  s.Records.Store.StoreControl(store_action::kRelease, 1, size, 0, ECode);
   Check(ECode, "releasing the store");
-  s.StoreNumber = 0;
+  s.Records.StoreNumber = 0;
   result.Digest = host.Files.Digest;
   result.Bytes = host.Files.Bytes;
   result.Entries = s.Scan.EntryCount;

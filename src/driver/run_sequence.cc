@@ -234,7 +234,7 @@ void RunSequence(RunState& s) {
   ReserveLineBuffer(s.Writer);
   ReserveRecordStore(s);
   ClearLineBuffer(s.Writer);
-  s.Element = 1;
+  s.Records.Element = 1;
   int16_t mode = 0, columns = 0, rows = 0, memory = 0;
   ProbeDisplay(s.Screen, mode, columns, rows, memory, s.Screen.DisplayFlags);
   s.Screen.TitleLine1 = " VACANT, version " VACANT_VERSION ", for Wildcat 3.x BBS data files ";
@@ -255,15 +255,15 @@ void RunSequence(RunState& s) {
   OpenFileDatabase(s);
   Status(s.Screen, screen_colour::kActive, screen_row::kReading, "Reading File Data");
   s.Scan.RecordNumber = 0;
-  s.Element = 1;
+  s.Records.Element = 1;
   s.Failure.FailureMessage = "ERROR -- reading: ALLFILES.DAT";
-  ScanFileDatabase(s);
+  ScanFileDatabase(s.Host, s.DataFiles, s.Records, s.Scan, s.PathOption);
   Status(s.Screen, screen_colour::kDone, screen_row::kReading, "Reading File Data");
 
   Status(s.Screen, screen_colour::kActive, screen_row::kSorting, "Sorting File Data");
-  if (s.AnyStored) {
+  if (s.Records.AnyStored) {
     int16_t ECode = 0;
-    StoreSort(s.Store, s.Scan.EntryCount, 1, sort_action::kAscending, 1, 12, ECode);
+    StoreSort(s.Records.Store, s.Scan.EntryCount, 1, sort_action::kAscending, 1, 12, ECode);
     if (ECode > 0) {
       s.Failure.HostReason = "sorting the" + NumberText(s.Scan.EntryCount) +
                              " entries failed (ECode" + NumberText(ECode) + ")";
@@ -299,6 +299,8 @@ std::string CurrentDetail() {
     throw;
   } catch (const RuntimeFailure& failure) {
     return failure.Detail;
+  } catch (const ECodeFailure& failure) {
+    return failure.Reason.empty() ? "ECode error" + NumberText(failure.ECode) : failure.Reason;
   } catch (const std::bad_alloc&) {
     return "out of memory";
   } catch (const std::exception& error) {
@@ -390,6 +392,11 @@ int RunOnce(Platform& host, RunState& s) {
       throw;
     } catch (const RunInterrupted&) {
       throw;
+    } catch (const ECodeFailure& failure) {
+      if (s.Failure.Ending) throw;
+      // From a stage given only its groups: its screen is shown here.
+      if (!failure.Reason.empty()) s.Failure.HostReason = failure.Reason;
+      ECodeErrorScreen(s, failure.ECode);
     } catch (...) {
       if (s.Failure.Ending) throw;
       ShowFailure(host, s);

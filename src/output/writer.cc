@@ -151,18 +151,18 @@ void WriteOutputFile(RunState& s) {
   } else {
     WriteReportHeading(s);
   }
-  if (!s.AnyStored) {
+  if (!s.Records.AnyStored) {
     s.Host.FileWriteLine(s.AutoOption
                              ? "echo   ** NO FILES WITHOUT DESCRIPTIONS WERE FOUND **"
                              : "               ** NO FILES WITHOUT DESCRIPTIONS WERE FOUND **");
   } else {
     std::string entry, name, directory;
-    for (s.Element = 1; s.Element <= s.Scan.EntryCount; ++s.Element) {
+    for (s.Records.Element = 1; s.Records.Element <= s.Scan.EntryCount; ++s.Records.Element) {
       // Each line is built in its slot, which keeps its room from batch to batch.
       std::string& line = s.Writer.LineBuffer[s.Writer.LineIndex];
       entry.assign(s.Scan.LongestEntry, ' ');
       int16_t length = 0, ECode = 0;
-      s.Store.StoreGet(length, 1, s.Element, entry, ECode);
+      s.Records.Store.StoreGet(length, 1, s.Records.Element, entry, ECode);
       if (ECode > 0) ECodeErrorScreen(s, ECode);
       std::string_view view(entry);
       const std::string_view raw_name = TrimTrailingBlanks(view.substr(0, kNameWidth));

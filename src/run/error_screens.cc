@@ -84,10 +84,10 @@ void ECodeErrorScreen(RunState& s, int16_t ECode) {
   s.Failure.Ending = true;
   if (s.Failure.HostReason.empty())
     s.Failure.HostReason = "ECode error" + NumberText(ECode) + " at element" +
-                           NumberText(s.Element) + " (" + s.Failure.FailureMessage + ")";
+                           NumberText(s.Records.Element) + " (" + s.Failure.FailureMessage + ")";
   Blank(s.Screen, screen_row::kTraceback, screen_row::kTerminate);
   ShowOnRow(s.Screen, screen_row::kErrorLine,
-            "ECode error:" + NumberText(ECode) + ", Element:" + NumberText(s.Element));
+            "ECode error:" + NumberText(ECode) + ", Element:" + NumberText(s.Records.Element));
   CommonExit(s, status::kFileOrStore);
 }
 
@@ -106,10 +106,10 @@ void CommonExit(RunState& s, int exit_status) {
   // On a normal end the output is closed already; open here, it is not
   // complete and must not replace the old one.
   s.Host.DiscardFiles();
-  if (s.StoreNumber > 0) {
+  if (s.Records.StoreNumber > 0) {
     int32_t size = 0;
     int16_t ECode = 0;
-    s.Store.StoreControl(store_action::kRelease, s.StoreNumber, size, 0, ECode);
+    s.Records.Store.StoreControl(store_action::kRelease, s.Records.StoreNumber, size, 0, ECode);
   }
   CloseDataHandles(s.Host, s.DataFiles);
   s.Host.MoveCursor(screen_row::kExit, screen_row::kExitColumn);

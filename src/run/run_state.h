@@ -91,26 +91,34 @@ struct FailureState {
   std::string HostReason;
 };
 
-struct RunState {
-  explicit RunState(Platform& host) : Host(host), Store(host), Screen(host) {}
+// The far record store and the element counter into it, which the scan,
+// the writer and the ECode error screen share.
+struct RecordStoreState {
+  explicit RecordStoreState(Platform& host) : Store(host) {}
 
-  Platform& Host;
   FarStore Store;
   // The store-number variable the common exit releases.
   int16_t StoreNumber = 0;
+  int16_t StoreCapacity = 0;
+  int16_t Element = 0;
+  bool AnyStored = false;
+};
+
+struct RunState {
+  explicit RunState(Platform& host) : Host(host), Screen(host), Records(host) {}
+
+  Platform& Host;
 
   // The run sequence's own, read by the stages it calls.
-  int16_t Element = 0;
-  int16_t StoreCapacity = 0;
   std::string CommandTail;
   bool PathOption = false;
   bool AutoOption = false;
   std::string OutputName;
   int16_t DosVersion = 0;
   std::string BoardName;
-  bool AnyStored = false;
 
   ScreenState Screen;
+  RecordStoreState Records;
   DataFilesState DataFiles;
   ScanState Scan;
   WriterState Writer;

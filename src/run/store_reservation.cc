@@ -32,12 +32,13 @@ void ReserveRecordStore(RunState& s) {
     CommonExit(s, status::kBeforeTrap);
   }
   const int16_t limit = static_cast<int16_t>(RoundedQuotient(amount, kBytesPerElement));
-  s.Element = limit;
-  s.StoreCapacity = limit;
-  s.StoreNumber = 1;
+  s.Records.Element = limit;
+  s.Records.StoreCapacity = limit;
+  s.Records.StoreNumber = 1;
   int32_t size = amount;
   int16_t ECode = 0;
-  s.Store.StoreControl(store_action::kReserve, s.StoreNumber, size, s.Element, ECode);
+  s.Records.Store.StoreControl(store_action::kReserve, s.Records.StoreNumber, size,
+                               s.Records.Element, ECode);
   if (ECode > 0) {
     s.Failure.HostReason = "the record store of" + NumberText(limit) + " entries in" +
                            NumberText(amount) + " bytes could not be reserved (ECode" +

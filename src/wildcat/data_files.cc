@@ -12,50 +12,54 @@ namespace {
 
 uint8_t* Bytes(std::string& buffer) { return reinterpret_cast<uint8_t*>(buffer.data()); }
 
-// ECode > 0 after a file routine ends the run on its screen; standard error
+// ECode > 0 after a file routine ends the run on the ECode error screen,
+// which the run sequence shows for what is thrown here; standard error
 // names the operation, the file in host terms and the host's error.
-[[noreturn]] __attribute__((noinline)) void Fail(RunState& s, int16_t ECode,
+[[noreturn]] __attribute__((noinline)) void Fail(Platform& host, int16_t ECode,
                                                  std::string_view operation,
                                                  const std::string& path) {
-  s.Failure.HostReason = std::string(operation) + " " + s.Host.Files().HostTerms(path) + ": ECode" +
-                         NumberText(ECode) + ", " + s.Host.Files().ResultTextAt(ECode, path);
-  ECodeErrorScreen(s, ECode);
+  throw ECodeFailure{ECode, std::string(operation) + " " + host.Files().HostTerms(path) +
+                                ": ECode" + NumberText(ECode) + ", " +
+                                host.Files().ResultTextAt(ECode, path)};
 }
 
 // Called after every read: the test inline, the failure apart.
-inline void Check(RunState& s, int16_t ECode, std::string_view operation, const std::string& path) {
+inline void Check(Platform& host, int16_t ECode, std::string_view operation,
+                  const std::string& path) {
   if (ECode > 0) [[unlikely]]
-    Fail(s, ECode, operation, path);
+    Fail(host, ECode, operation, path);
 }
 
-void OpenData(RunState& s, const std::string& path, int16_t& handle) {
+void OpenData(Platform& host, const DataFilesState& files, const std::string& path,
+              int16_t& handle) {
   int16_t ECode = 0;
   handle = 0;
-  OpenFile(s.Host, dos_action::kOpen, path + '\0', s.DataFiles.OpenMode, 0, handle, ECode);
-  Check(s, ECode, "opening", path);
+  OpenFile(host, dos_action::kOpen, path + '\0', files.OpenMode, 0, handle, ECode);
+  Check(host, ECode, "opening", path);
 }
 
-void CloseData(RunState& s, int16_t handle, const std::string& path) {
+void CloseData(Platform& host, const DataFilesState& files, int16_t handle,
+               const std::string& path) {
   int16_t ECode = 0;
-  OpenFile(s.Host, dos_action::kOpen, std::string(), s.DataFiles.OpenMode, 0, handle, ECode);
-  Check(s, ECode, "closing", path);
+  OpenFile(host, dos_action::kOpen, std::string(), files.OpenMode, 0, handle, ECode);
+  Check(host, ECode, "closing", path);
 }
 
 // Reads count bytes at position into buffer; position 0 is read from the
 // start of the file, which FileSize rewinds to first.
-uint16_t ReadBlock(RunState& s, int16_t handle, const std::string& path, int64_t position,
+uint16_t ReadBlock(Platform& host, int16_t handle, const std::string& path, int64_t position,
                    std::string& buffer, uint16_t count, bool rewind) {
   int16_t ECode = 0;
   if (rewind && position == 0) {
     int64_t size = 0;
-    FileSize(s.Host, handle, size, ECode);
+    FileSize(host, handle, size, ECode);
     if (ECode != 0) {
-      if (ECode < 0) ECodeErrorScreen(s, ECode);
-      Check(s, ECode, "measuring", path);
+      if (ECode < 0) throw ECodeFailure{ECode, ""};
+      Check(host, ECode, "measuring", path);
     }
   }
-  BlockIO(s.Host, handle, dos_action::kRead, position, Bytes(buffer), count, ECode);
-  Check(s, ECode, "reading", path);
+  BlockIO(host, handle, dos_action::kRead, position, Bytes(buffer), count, ECode);
+  Check(host, ECode, "reading", path);
   return count;
 }
 
@@ -64,8 +68,8 @@ uint16_t ReadBlock(RunState& s, int16_t handle, const std::string& path, int64_t
 void ReadConfiguration(RunState& s) {
   s.Failure.FailureMessage = "ERROR reading MAKEWILD.DAT";
   s.Scan.RecordBuffer.assign(layout::kMakewildBlock, ' ');
-  OpenData(s, s.DataFiles.MakewildPath, s.DataFiles.DatabaseHandle);
-  uint16_t got = ReadBlock(s, s.DataFiles.DatabaseHandle, s.DataFiles.MakewildPath, 0,
+  OpenData(s.Host, s.DataFiles, s.DataFiles.MakewildPath, s.DataFiles.DatabaseHandle);
+  uint16_t got = ReadBlock(s.Host, s.DataFiles.DatabaseHandle, s.DataFiles.MakewildPath, 0,
                            s.Scan.RecordBuffer, layout::kMakewildBlock, true);
   if (got >= layout::kMakewildBlock) {
     s.BoardName.assign(
@@ -78,7 +82,7 @@ void ReadConfiguration(RunState& s) {
       s.DataFiles.AllfilesPath = std::string(directory.Text) + "ALLFILES.DAT";
   }
   if (s.DataFiles.DatabaseHandle != 0) {
-    CloseData(s, s.DataFiles.DatabaseHandle, s.DataFiles.MakewildPath);
+    CloseData(s.Host, s.DataFiles, s.DataFiles.DatabaseHandle, s.DataFiles.MakewildPath);
     s.DataFiles.DatabaseHandle = 0;
   }
 }
@@ -109,9 +113,9 @@ void OpenFileDatabase(RunState& s) {
     ShowOnRow(s.Screen, screen_row::kDatabaseFault, "UNABLE TO LOCATE " + s.DataFiles.AllfilesPath);
     CommonExit(s, status::kNotLocated);
   }
-  OpenData(s, s.DataFiles.AllfilesPath, s.DataFiles.DatabaseHandle);
+  OpenData(s.Host, s.DataFiles, s.DataFiles.AllfilesPath, s.DataFiles.DatabaseHandle);
   s.Scan.RecordBuffer.assign(layout::kHeaderRead, ' ');
-  uint16_t got = ReadBlock(s, s.DataFiles.DatabaseHandle, s.DataFiles.AllfilesPath, 0,
+  uint16_t got = ReadBlock(s.Host, s.DataFiles.DatabaseHandle, s.DataFiles.AllfilesPath, 0,
                            s.Scan.RecordBuffer, layout::kHeaderRead, false);
   s.Scan.RecordLength =
       static_cast<uint16_t>(ReadWordField(s.Scan.RecordBuffer, layout::kRecordLengthAt));
@@ -134,8 +138,8 @@ void OpenFileDatabase(RunState& s) {
   s.Scan.RecordBuffer.assign(s.Scan.RecordLength, ' ');
 }
 
-void FailedRecordRead(RunState& s, int16_t ECode) {
-  Fail(s, ECode, "reading", s.DataFiles.AllfilesPath);
+void FailedRecordRead(Platform& host, const DataFilesState& files, int16_t ECode) {
+  Fail(host, ECode, "reading", files.AllfilesPath);
 }
 
 bool ParseFileRecord(ScanState& s) {
@@ -158,32 +162,32 @@ bool ParseFileRecord(ScanState& s) {
   return true;
 }
 
-void LookUpAreaDirectory(RunState& s) {
-  s.Scan.AreaDirectory.clear();
-  const int32_t area = s.Scan.AreaNumber;
+void LookUpAreaDirectory(Platform& host, DataFilesState& files, ScanState& s) {
+  s.AreaDirectory.clear();
+  const int32_t area = s.AreaNumber;
   if (area < 1 || area > layout::kHighestArea) return;
-  if (s.DataFiles.AreaHandle == 0) OpenData(s, s.DataFiles.FileareaPath, s.DataFiles.AreaHandle);
-  std::string& buffer = s.Scan.AreaBuffer;
+  if (files.AreaHandle == 0) OpenData(host, files, files.FileareaPath, files.AreaHandle);
+  std::string& buffer = s.AreaBuffer;
   // Blanks once: a whole read fills every byte, and a short one is not used.
   if (buffer.size() != layout::kAreaRecord) buffer.assign(layout::kAreaRecord, ' ');
   const int64_t position = static_cast<int64_t>(area - 1) * layout::kAreaRecord;
-  uint16_t got = ReadBlock(s, s.DataFiles.AreaHandle, s.DataFiles.FileareaPath, position, buffer,
+  uint16_t got = ReadBlock(host, files.AreaHandle, files.FileareaPath, position, buffer,
                            layout::kAreaRecord, true);
   if (got < layout::kAreaRecord) return;
   const uint8_t length = static_cast<uint8_t>(buffer[layout::kAreaDirAt]);
   if (length < 1 || length > layout::kAreaDirMax) return;
-  s.Scan.AreaDirectory.assign(buffer, layout::kAreaDirAt + 1, length);
-  for (char& c : s.Scan.AreaDirectory)
+  s.AreaDirectory.assign(buffer, layout::kAreaDirAt + 1, length);
+  for (char& c : s.AreaDirectory)
     if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
 }
 
 void CloseDataFiles(RunState& s) {
   if (s.DataFiles.AreaHandle != 0) {
-    CloseData(s, s.DataFiles.AreaHandle, s.DataFiles.FileareaPath);
+    CloseData(s.Host, s.DataFiles, s.DataFiles.AreaHandle, s.DataFiles.FileareaPath);
     s.DataFiles.AreaHandle = 0;
   }
   if (s.DataFiles.DatabaseHandle != 0) {
-    CloseData(s, s.DataFiles.DatabaseHandle, s.DataFiles.AllfilesPath);
+    CloseData(s.Host, s.DataFiles, s.DataFiles.DatabaseHandle, s.DataFiles.AllfilesPath);
     s.DataFiles.DatabaseHandle = 0;
   }
 }

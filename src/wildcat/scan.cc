@@ -90,58 +90,57 @@ bool PlainlyDescribed(const std::string& record) {
 
 }  // namespace
 
-void StoreEntry(RunState& s) {
+void StoreEntry(RecordStoreState& records, ScanState& scan) {
   int16_t ECode = 0;
-  s.Store.StorePut(1, s.Element, s.Scan.FileEntry, ECode);
+  records.Store.StorePut(1, records.Element, scan.FileEntry, ECode);
   if (ECode == store_ecode::kNoRoom) {
     // The text filled before the element limit: what is stored is listed.
-    s.Scan.StoreFull = true;
-    s.AnyStored = s.Scan.EntryCount > 0;
+    scan.StoreFull = true;
+    records.AnyStored = scan.EntryCount > 0;
     return;
   }
-  if (ECode > 0) {
-    s.Failure.HostReason = "the record store refused entry" + NumberText(s.Element) + " (ECode" +
-                           NumberText(ECode) + ")";
-    ECodeErrorScreen(s, ECode);
-  }
-  s.Scan.EntryCount = s.Element;
-  ++s.Element;
+  if (ECode > 0)
+    throw ECodeFailure{ECode, "the record store refused entry" + NumberText(records.Element) +
+                                  " (ECode" + NumberText(ECode) + ")"};
+  scan.EntryCount = records.Element;
+  ++records.Element;
 }
 
-void ScanFileDatabase(RunState& s) {
+void ScanFileDatabase(Platform& host, DataFilesState& files, RecordStoreState& records,
+                      ScanState& scan, bool PathOption) {
   while (true) {
-    ++s.Scan.RecordNumber;
-    s.Scan.FileName.clear();
-    s.Scan.Description.clear();
-    s.Scan.AreaDirectory.clear();
-    RecordResult record = ReadFileRecord(s);
+    ++scan.RecordNumber;
+    scan.FileName.clear();
+    scan.Description.clear();
+    scan.AreaDirectory.clear();
+    RecordResult record = ReadFileRecord(host, files, scan);
     if (record == RecordResult::EndOfFile) return;
-    if (record == RecordResult::PassedOver || PlainlyDescribed(s.Scan.RecordBuffer)) continue;
+    if (record == RecordResult::PassedOver || PlainlyDescribed(scan.RecordBuffer)) continue;
     // Once the store is full the rest is only counted, so the run can tell
     // a list that is whole from one that is not. A record that names a file
     // and is not plainly described is selected: its description is blank or
     // holds the words, so it needs no parse.
-    if (s.Scan.StoreFull) {
-      ++s.Scan.NotStored;
+    if (scan.StoreFull) {
+      ++scan.NotStored;
       continue;
     }
-    if (!ParseFileRecord(s.Scan)) continue;
-    if (ContainsDroppedCarrier(s.Scan.Description)) s.Scan.Description.clear();
-    if (!s.Scan.Description.empty()) continue;
-    s.Scan.FileEntry.assign(s.Scan.FileName, 0, kNameWidth);
-    s.Scan.FileEntry.resize(kNameWidth, ' ');
-    if (s.PathOption) {
-      LookUpAreaDirectory(s);
-      s.Scan.FileEntry += s.Scan.AreaDirectory;
+    if (!ParseFileRecord(scan)) continue;
+    if (ContainsDroppedCarrier(scan.Description)) scan.Description.clear();
+    if (!scan.Description.empty()) continue;
+    scan.FileEntry.assign(scan.FileName, 0, kNameWidth);
+    scan.FileEntry.resize(kNameWidth, ' ');
+    if (PathOption) {
+      LookUpAreaDirectory(host, files, scan);
+      scan.FileEntry += scan.AreaDirectory;
     }
-    s.AnyStored = true;
-    s.Scan.LongestEntry =
-        std::max<int16_t>(s.Scan.LongestEntry, static_cast<int16_t>(s.Scan.FileEntry.size()));
-    StoreEntry(s);
-    if (s.Scan.StoreFull) {
-      ++s.Scan.NotStored;  // the store's text had no room for this one
-    } else if (!(s.StoreCapacity > s.Element)) {
-      s.Scan.StoreFull = true;
+    records.AnyStored = true;
+    scan.LongestEntry =
+        std::max<int16_t>(scan.LongestEntry, static_cast<int16_t>(scan.FileEntry.size()));
+    StoreEntry(records, scan);
+    if (scan.StoreFull) {
+      ++scan.NotStored;  // the store's text had no room for this one
+    } else if (!(records.StoreCapacity > records.Element)) {
+      scan.StoreFull = true;
     }
   }
 }

@@ -40,15 +40,15 @@ struct DirectWriter {
     s.BoardName = board_name;
     for (const std::string& entry : entries) {
       int16_t ECode = 0;
-      s.Store.StorePut(1, ++s.Scan.EntryCount, entry, ECode);
+      s.Records.Store.StorePut(1, ++s.Scan.EntryCount, entry, ECode);
       EXPECT_EQ(ECode, 0);
       s.Scan.LongestEntry =
           std::max<int16_t>(s.Scan.LongestEntry, static_cast<int16_t>(entry.size()));
-      s.AnyStored = true;
+      s.Records.AnyStored = true;
     }
-    s.Element = 0;
+    s.Records.Element = 0;
     host.ServiceHook = [this](std::string_view service) {
-      if (service == "FileWriteLine") ++lines_at_element[s.Element];
+      if (service == "FileWriteLine") ++lines_at_element[s.Records.Element];
     };
   }
 

@@ -58,14 +58,14 @@ struct DirectScan {
     host.Memory().AddFile("C:\\ALLFILES.DAT", AllfilesBytes(400, records));
     host.Memory().AddFile("C:\\FILEAREA.DAT", FileareaBytes({{"C:\\FILES\\ONE\\"}, {"C:\\F2\\"}}));
     ReserveRecordStore(s);
-    if (capacity > 0) s.StoreCapacity = capacity;
+    if (capacity > 0) s.Records.StoreCapacity = capacity;
     s.DataFiles.AllfilesPath = "C:\\ALLFILES.DAT";
     s.DataFiles.FileareaPath = "C:\\FILEAREA.DAT";
     s.PathOption = path_option;
     OpenFileDatabase(s);
     s.Scan.RecordNumber = 0;
-    s.Element = 1;
-    ScanFileDatabase(s);
+    s.Records.Element = 1;
+    ScanFileDatabase(s.Host, s.DataFiles, s.Records, s.Scan, s.PathOption);
   }
 
   std::vector<std::string> Entries() {
@@ -73,7 +73,7 @@ struct DirectScan {
     for (int16_t element = 1; element <= s.Scan.EntryCount; ++element) {
       std::string text(s.Scan.LongestEntry, ' ');
       int16_t length = 0, ECode = 0;
-      s.Store.StoreGet(length, 1, element, text, ECode);
+      s.Records.Store.StoreGet(length, 1, element, text, ECode);
       EXPECT_EQ(ECode, 0);
       entries.push_back(text.substr(0, length));
     }
@@ -109,9 +109,9 @@ TEST(Scan, BuildsEntriesInRecordOrder) {
   for (const EntryCase& c : cases) {
     DirectScan scan(c.records, c.path_option);
     EXPECT_EQ(scan.Entries(), c.entries) << c.what;
-    EXPECT_EQ(scan.s.AnyStored, !c.entries.empty()) << c.what;
+    EXPECT_EQ(scan.s.Records.AnyStored, !c.entries.empty()) << c.what;
     EXPECT_EQ(scan.s.Scan.EntryCount, static_cast<int16_t>(c.entries.size())) << c.what;
-    EXPECT_EQ(scan.s.Element, scan.s.Scan.EntryCount + 1) << c.what;
+    EXPECT_EQ(scan.s.Records.Element, scan.s.Scan.EntryCount + 1) << c.what;
     EXPECT_EQ(scan.s.Scan.LongestEntry, c.longest) << c.what;
     EXPECT_FALSE(scan.s.Scan.StoreFull) << c.what;
   }
@@ -284,8 +284,8 @@ TEST(Scan, RecordNumbersPast31BitsReadOn) {
   s.DataFiles.FileareaPath = "C:\\FILEAREA.DAT";
   OpenFileDatabase(s);
   s.Scan.RecordNumber = kFirst - 1;
-  s.Element = 1;
-  ScanFileDatabase(s);
+  s.Records.Element = 1;
+  ScanFileDatabase(s.Host, s.DataFiles, s.Records, s.Scan, s.PathOption);
   EXPECT_EQ(s.Scan.EntryCount, 3);
   EXPECT_EQ(s.Scan.RecordNumber, kFirst + 3);
 }
