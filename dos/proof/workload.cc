@@ -129,46 +129,47 @@ WorkloadResult RunWorkload(int records) {
   WorkloadResult result;
   int32_t size = 300000;
   int16_t ECode = 0;
-  s.Store.StoreControl(store_action::kReserve, 1, size, static_cast<int16_t>(records), ECode);
+  s.Records.Store.StoreControl(store_action::kReserve, 1, size, static_cast<int16_t>(records),
+                               ECode);
   Check(ECode, "reserving the store");
-  s.StoreNumber = 1;
+  s.Records.StoreNumber = 1;
   Generator g;
   s.PathOption = true;
   for (int k = 0; k < records; ++k) {
     if (gBetweenRecords != nullptr) gBetweenRecords(k);
-    s.RecordBuffer = MakeRecord(g);
+    s.Scan.RecordBuffer = MakeRecord(g);
     ++result.Records;
-    if (s.RecordBuffer[layout::kStatusAt] != 0 || !ParseFileRecord(s)) continue;
+    if (s.Scan.RecordBuffer[layout::kStatusAt] != 0 || !ParseFileRecord(s.Scan)) continue;
     const std::string upper = [&] {
-      std::string d = s.Description;
+      std::string d = s.Scan.Description;
       for (char& c : d)
         if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
       return d;
     }();
-    if (!s.Description.empty() && upper != "DROPPED CARRIER") continue;
-    std::string entry = s.FileName;
+    if (!s.Scan.Description.empty() && upper != "DROPPED CARRIER") continue;
+    std::string entry = s.Scan.FileName;
     entry.resize(12, ' ');
-    entry += "C:\\AREA" + s.AreaText.substr(s.AreaText.find_first_not_of(' ')) + "\\";
-    ++s.EntryCount;
-    s.Store.StorePut(1, s.EntryCount, entry, ECode);
+    entry += "C:\\AREA" + s.Scan.AreaText.substr(s.Scan.AreaText.find_first_not_of(' ')) + "\\";
+    ++s.Scan.EntryCount;
+    s.Records.Store.StorePut(1, s.Scan.EntryCount, entry, ECode);
     Check(ECode, "storing an entry");
-    if (entry.size() > static_cast<size_t>(s.LongestEntry))
-      s.LongestEntry = static_cast<int16_t>(entry.size());
+    if (entry.size() > static_cast<size_t>(s.Scan.LongestEntry))
+      s.Scan.LongestEntry = static_cast<int16_t>(entry.size());
   }
-  StoreSort(s.Store, s.EntryCount, 1, sort_action::kAscending, 1, 12, ECode);
+  StoreSort(s.Records.Store, s.Scan.EntryCount, 1, sort_action::kAscending, 1, 12, ECode);
   Check(ECode, "sorting");
   s.AutoOption = true;
-  s.AnyStored = s.EntryCount > 0;
+  s.Records.AnyStored = s.Scan.EntryCount > 0;
   s.OutputName = "VACANT.BAT";
-  ReserveLineBuffer(s);
+  ReserveLineBuffer(s.Writer);
   WriteOutputFile(s);
-  s.Store.StoreControl(store_action::kRelease, 1, size, 0, ECode);
+  s.Records.Store.StoreControl(store_action::kRelease, 1, size, 0, ECode);
   Check(ECode, "releasing the store");
-  s.StoreNumber = 0;
+  s.Records.StoreNumber = 0;
   result.Digest = host.Files.Digest;
   result.Bytes = host.Files.Bytes;
-  result.Entries = s.EntryCount;
-  result.Unsafe = s.UnsafeEntries;
+  result.Entries = s.Scan.EntryCount;
+  result.Unsafe = s.Writer.UnsafeEntries;
   return result;
 }
 
@@ -185,8 +186,8 @@ std::string ResultLine(const WorkloadResult& result) {
 void OpenMissingDatabase() {
   WorkloadPlatform host;
   RunState s(host);
-  s.MakewildPath = "C:\\WC30\\MAKEWILD.DAT";
-  s.AllfilesPath = "C:\\WC30\\ALLFILES.DAT";
+  s.DataFiles.MakewildPath = "C:\\WC30\\MAKEWILD.DAT";
+  s.DataFiles.AllfilesPath = "C:\\WC30\\ALLFILES.DAT";
   OpenFileDatabase(s);
 }
 

@@ -91,19 +91,21 @@ void ReadOptions(RunState& s) {
 
 void ShowHintsAndVersion(RunState& s) {
   if (!s.PathOption)
-    ShowOnRow(s, screen_row::kPathHint, "To include pathnames in the listing, use VACANT /PATH");
+    ShowOnRow(s.Screen, screen_row::kPathHint,
+              "To include pathnames in the listing, use VACANT /PATH");
   if (!s.AutoOption)
-    ShowOnRow(s, screen_row::kAutoHint, "To create an INSCRIBE batch file, use VACANT /AUTO");
+    ShowOnRow(s.Screen, screen_row::kAutoHint,
+              "To create an INSCRIBE batch file, use VACANT /AUTO");
   GetDosVersion(s.Host, s.DosVersion);
   s.Host.MoveCursor(screen_row::kDosVersion, screen_row::kDosVersionColumn);
   s.Host.WriteText("DOS Version ");
   s.Host.WriteText(PictureNumber(s.DosVersion / 100.0));
   s.Host.WriteText(" detected.");
-  s.OpenMode = s.DosVersion >= 300 ? kOpenShared : 0;
+  s.DataFiles.OpenMode = s.DosVersion >= 300 ? kOpenShared : 0;
 }
 
 // A status line in the active colour, or shown again in the finished one.
-void Status(RunState& s, int16_t colour, int row, std::string_view text) {
+void Status(ScreenState& s, int16_t colour, int row, std::string_view text) {
   RequestColour(s, colour);
   ShowOnRow(s, row, text);
 }
@@ -121,35 +123,38 @@ std::string GroupedNumber(int64_t value) {
 int ShowShortfall(RunState& s) {
   int exit_status = status::kComplete;
   std::string reason;
-  if (s.UnsafeEntries > 0) {
-    Status(s, screen_colour::kActive, screen_row::kUnsafeEntries,
-           NumberText(s.UnsafeEntries) + (s.UnsafeEntries == 1
-                                              ? " ENTRY WITH AN UNSAFE NAME LEFT OUT"
-                                              : " ENTRIES WITH UNSAFE NAMES LEFT OUT"));
+  if (s.Writer.UnsafeEntries > 0) {
+    Status(s.Screen, screen_colour::kActive, screen_row::kUnsafeEntries,
+           NumberText(s.Writer.UnsafeEntries) + (s.Writer.UnsafeEntries == 1
+                                                     ? " ENTRY WITH AN UNSAFE NAME LEFT OUT"
+                                                     : " ENTRIES WITH UNSAFE NAMES LEFT OUT"));
     exit_status = status::kIncomplete;
-    reason = std::to_string(s.UnsafeEntries) +
-             (s.UnsafeEntries == 1 ? " entry left out of " : " entries left out of ") +
+    reason = std::to_string(s.Writer.UnsafeEntries) +
+             (s.Writer.UnsafeEntries == 1 ? " entry left out of " : " entries left out of ") +
              s.OutputName + " for names INSCRIBE cannot be given safely:";
-    for (size_t i = 0; i < s.UnsafeNames.size(); ++i) {
-      reason += (i == 0 ? " \"" : ", \"") + s.UnsafeNames[i] + "\"";
-      if (i < s.UnsafeReasons.size() && !s.UnsafeReasons[i].empty())
-        reason += " (" + s.UnsafeReasons[i] + ")";
+    for (size_t i = 0; i < s.Writer.UnsafeNames.size(); ++i) {
+      reason += (i == 0 ? " \"" : ", \"") + s.Writer.UnsafeNames[i] + "\"";
+      if (i < s.Writer.UnsafeReasons.size() && !s.Writer.UnsafeReasons[i].empty())
+        reason += " (" + s.Writer.UnsafeReasons[i] + ")";
     }
-    if (s.UnsafeEntries > static_cast<int32_t>(s.UnsafeNames.size()))
-      reason += " and " + std::to_string(s.UnsafeEntries - s.UnsafeNames.size()) + " more";
+    if (s.Writer.UnsafeEntries > static_cast<int32_t>(s.Writer.UnsafeNames.size()))
+      reason +=
+          " and " + std::to_string(s.Writer.UnsafeEntries - s.Writer.UnsafeNames.size()) + " more";
   }
   // A store that filled with the last selected file still listed them all.
-  if (s.StoreFull && s.NotStored > 0) {
-    Status(s, screen_colour::kActive, screen_row::kStoreFull,
-           "STORE FULL AT" + NumberText(s.EntryCount) + " FILES - DESCRIBE THESE AND RUN AGAIN");
+  if (s.Scan.StoreFull && s.Scan.NotStored > 0) {
+    Status(
+        s.Screen, screen_colour::kActive, screen_row::kStoreFull,
+        "STORE FULL AT" + NumberText(s.Scan.EntryCount) + " FILES - DESCRIBE THESE AND RUN AGAIN");
     exit_status = status::kIncomplete;
     if (!reason.empty()) reason += "; ";
     // The entries left out of VACANT.BAT were stored but are not listed.
-    reason += "the store filled: " + GroupedNumber(int64_t{s.EntryCount} - s.UnsafeEntries) +
-              " of " + GroupedNumber(int64_t{s.EntryCount} + s.NotStored) + " listed in " +
-              s.OutputName + "; describe them and run again for the rest";
+    reason +=
+        "the store filled: " + GroupedNumber(int64_t{s.Scan.EntryCount} - s.Writer.UnsafeEntries) +
+        " of " + GroupedNumber(int64_t{s.Scan.EntryCount} + s.Scan.NotStored) + " listed in " +
+        s.OutputName + "; describe them and run again for the rest";
   }
-  s.HostReason = reason;
+  s.Failure.HostReason = reason;
   return exit_status;
 }
 
@@ -187,7 +192,7 @@ std::string PictureNumber(double value) {
 
 std::optional<std::string> FindDataFile(RunState& s, const std::string& name) {
   std::string work = name;
-  s.FailureMessage = "Unable to locate " + name;
+  s.Failure.FailureMessage = "Unable to locate " + name;
   int16_t count = 0;
   CountFiles(s.Host, work + '\0', count);
   if (count >= 1) return name;
@@ -203,8 +208,8 @@ std::optional<std::string> FindDataFile(RunState& s, const std::string& name) {
   }
   buffer = TrimTrailingBlanks(AsciiUpper(buffer));
   if (buffer.empty()) {
-    s.HostReason = name + " is neither in the current directory nor in a PATH directory; " +
-                   s.Host.Files().HostTerms(name) + s.Host.Files().PassedOverEntries();
+    s.Failure.HostReason = name + " is neither in the current directory nor in a PATH directory; " +
+                           s.Host.Files().HostTerms(name) + s.Host.Files().PassedOverEntries();
     return std::nullopt;
   }
   const std::string prefix = std::string(1, static_cast<char>((drive & 0xFF) + 64)) + ":\\";
@@ -213,7 +218,7 @@ std::optional<std::string> FindDataFile(RunState& s, const std::string& name) {
   work = buffer + name;
   CountFiles(s.Host, work + '\0', count);
   if (count == 0) {
-    s.HostReason = "unable to locate " + s.Host.Files().HostTerms(work);
+    s.Failure.HostReason = "unable to locate " + s.Host.Files().HostTerms(work);
     return std::nullopt;
   }
   return work;
@@ -226,54 +231,56 @@ std::string LocateDataFile(RunState& s, const std::string& name) {
 }
 
 void RunSequence(RunState& s) {
-  ReserveLineBuffer(s);
+  ReserveLineBuffer(s.Writer);
   ReserveRecordStore(s);
-  ClearLineBuffer(s);
-  s.Element = 1;
+  ClearLineBuffer(s.Writer);
+  s.Records.Element = 1;
   int16_t mode = 0, columns = 0, rows = 0, memory = 0;
-  ProbeDisplay(s, mode, columns, rows, memory, s.DisplayFlags);
-  s.TitleLine1 = " VACANT, version " VACANT_VERSION ", for Wildcat 3.x BBS data files ";
-  s.TitleLine2 = "Lists the files that are waiting for a description";
-  s.TitleLine3 = "Free software for the sysops who keep their boards running";
-  RequestColour(s, screen_colour::kActive);
-  DrawTitleFrame(s);
-  RequestColour(s, screen_colour::kNormal);
-  s.MakewildPath = LocateDataFile(s, "MAKEWILD.DAT");
-  s.FileareaPath = LocateDataFile(s, "FILEAREA.DAT");
+  ProbeDisplay(s.Screen, mode, columns, rows, memory, s.Screen.DisplayFlags);
+  s.Screen.TitleLine1 = " VACANT, version " VACANT_VERSION ", for Wildcat 3.x BBS data files ";
+  s.Screen.TitleLine2 = "Lists the files that are waiting for a description";
+  s.Screen.TitleLine3 = "Free software for the sysops who keep their boards running";
+  RequestColour(s.Screen, screen_colour::kActive);
+  DrawTitleFrame(s.Screen);
+  RequestColour(s.Screen, screen_colour::kNormal);
+  s.DataFiles.MakewildPath = LocateDataFile(s, "MAKEWILD.DAT");
+  s.DataFiles.FileareaPath = LocateDataFile(s, "FILEAREA.DAT");
   ReadOptions(s);
   s.Host.Files().ExpectText(s.OutputName);
   ShowHintsAndVersion(s);
-  s.TrapArmed = true;
+  s.Failure.TrapArmed = true;
 
   ReadConfiguration(s);
-  s.Host.Files().BoardFound(s.MakewildPath, s.AllfilesPath);
+  s.Host.Files().BoardFound(s.DataFiles.MakewildPath, s.DataFiles.AllfilesPath);
   OpenFileDatabase(s);
-  Status(s, screen_colour::kActive, screen_row::kReading, "Reading File Data");
-  s.RecordNumber = 0;
-  s.Element = 1;
-  s.FailureMessage = "ERROR -- reading: ALLFILES.DAT";
-  ScanFileDatabase(s);
-  Status(s, screen_colour::kDone, screen_row::kReading, "Reading File Data");
+  Status(s.Screen, screen_colour::kActive, screen_row::kReading, "Reading File Data");
+  s.Scan.RecordNumber = 0;
+  s.Records.Element = 1;
+  s.Failure.FailureMessage = "ERROR -- reading: ALLFILES.DAT";
+  ScanFileDatabase(s.Host, s.DataFiles, s.Records, s.Scan, s.PathOption);
+  Status(s.Screen, screen_colour::kDone, screen_row::kReading, "Reading File Data");
 
-  Status(s, screen_colour::kActive, screen_row::kSorting, "Sorting File Data");
-  if (s.AnyStored) {
+  Status(s.Screen, screen_colour::kActive, screen_row::kSorting, "Sorting File Data");
+  if (s.Records.AnyStored) {
     int16_t ECode = 0;
-    StoreSort(s.Store, s.EntryCount, 1, sort_action::kAscending, 1, 12, ECode);
+    StoreSort(s.Records.Store, s.Scan.EntryCount, 1, sort_action::kAscending, 1, 12, ECode);
     if (ECode > 0) {
-      s.HostReason = "sorting the" + NumberText(s.EntryCount) + " entries failed (ECode" +
-                     NumberText(ECode) + ")";
+      s.Failure.HostReason = "sorting the" + NumberText(s.Scan.EntryCount) +
+                             " entries failed (ECode" + NumberText(ECode) + ")";
       ECodeErrorScreen(s, ECode);
     }
   }
-  s.WaitCount = 1;
-  TimedWait(s);
-  Status(s, screen_colour::kDone, screen_row::kSorting, "Sorting File Data");
+  s.Screen.WaitCount = 1;
+  TimedWait(s.Screen);
+  Status(s.Screen, screen_colour::kDone, screen_row::kSorting, "Sorting File Data");
 
-  Status(s, screen_colour::kActive, screen_row::kWriting, "Writing Output File: " + s.OutputName);
+  Status(s.Screen, screen_colour::kActive, screen_row::kWriting,
+         "Writing Output File: " + s.OutputName);
   WriteOutputFile(s);
-  Status(s, screen_colour::kDone, screen_row::kWriting, "Writing Output File: " + s.OutputName);
+  Status(s.Screen, screen_colour::kDone, screen_row::kWriting,
+         "Writing Output File: " + s.OutputName);
   const int exit_status = ShowShortfall(s);
-  Status(s, screen_colour::kActive, screen_row::kComplete, "Output file is complete");
+  Status(s.Screen, screen_colour::kActive, screen_row::kComplete, "Output file is complete");
   CloseDataFiles(s);
   CommonExit(s, exit_status);
 }
@@ -281,8 +288,9 @@ void RunSequence(RunState& s) {
 namespace {
 
 std::string FailureReason(const RunState& s, int number, std::string_view detail) {
-  return s.FailureMessage + ": " + std::string(detail.empty() ? "run-time failure" : detail) +
-         " (failure " + std::to_string(number) + ")";
+  return s.Failure.FailureMessage + ": " +
+         std::string(detail.empty() ? "run-time failure" : detail) + " (failure " +
+         std::to_string(number) + ")";
 }
 
 // What the exception being handled says, for the line on standard error.
@@ -291,6 +299,8 @@ std::string CurrentDetail() {
     throw;
   } catch (const RuntimeFailure& failure) {
     return failure.Detail;
+  } catch (const ECodeFailure& failure) {
+    return failure.Reason.empty() ? "ECode error" + NumberText(failure.ECode) : failure.Reason;
   } catch (const std::bad_alloc&) {
     return "out of memory";
   } catch (const std::exception& error) {
@@ -310,7 +320,7 @@ std::string CurrentDetail() {
   try {
     throw;
   } catch (const RuntimeFailure& failure) {
-    if (!s.TrapArmed) {
+    if (!s.Failure.TrapArmed) {
       host.ReportUntrappedFailure(failure);
       throw RunEnded{status::kBeforeTrap};
     }
@@ -320,7 +330,7 @@ std::string CurrentDetail() {
     number = failure::kOutOfMemory;
   } catch (...) {
   }
-  s.HostReason = FailureReason(s, number, CurrentDetail());
+  s.Failure.HostReason = FailureReason(s, number, CurrentDetail());
   FullErrorScreen(s, number);
 }
 
@@ -332,7 +342,7 @@ int EndInterrupted(Platform& host, RunState& s, const RunInterrupted& interrupt,
                    const std::string& command_output) {
   try {
     host.DiscardFiles();
-    CloseDataHandles(s);
+    CloseDataHandles(host, s.DataFiles);
   } catch (...) {
   }
   // A signal that came while the output was being put in place is acted
@@ -341,8 +351,8 @@ int EndInterrupted(Platform& host, RunState& s, const RunInterrupted& interrupt,
   const std::string output = s.OutputName.empty() ? command_output : s.OutputName;
   std::string name = output;
   OutputEnd end = host.TextEnd(output, name);
-  if (s.OutputInPlace) end = OutputEnd::kInPlace;
-  s.HostReason =
+  if (s.Writer.OutputInPlace) end = OutputEnd::kInPlace;
+  s.Failure.HostReason =
       "interrupted by " + host.InterruptName(interrupt.Signal) + "; " + OutputEndLine(end, name);
   return 128 + interrupt.Signal;
 }
@@ -353,11 +363,12 @@ int EndInterrupted(Platform& host, RunState& s, const RunInterrupted& interrupt,
 int EndAtOnce(Platform& host, RunState& s, const std::string& command_output) {
   const std::string detail = CurrentDetail();
   try {
-    CloseDataHandles(s);
+    CloseDataHandles(host, s.DataFiles);
   } catch (const RunInterrupted& interrupt) {
     return EndInterrupted(host, s, interrupt, command_output);
   }
-  if (s.HostReason.empty()) s.HostReason = "a failure while the run was ending: " + detail;
+  if (s.Failure.HostReason.empty())
+    s.Failure.HostReason = "a failure while the run was ending: " + detail;
   return status::kTrapped;
 }
 
@@ -381,8 +392,13 @@ int RunOnce(Platform& host, RunState& s) {
       throw;
     } catch (const RunInterrupted&) {
       throw;
+    } catch (const ECodeFailure& failure) {
+      if (s.Failure.Ending) throw;
+      // From a stage given only its groups: its screen is shown here.
+      if (!failure.Reason.empty()) s.Failure.HostReason = failure.Reason;
+      ECodeErrorScreen(s, failure.ECode);
     } catch (...) {
-      if (s.Ending) throw;
+      if (s.Failure.Ending) throw;
       ShowFailure(host, s);
     }
   } catch (const RunEnded& end) {
@@ -400,7 +416,8 @@ int RunOnce(Platform& host, RunState& s) {
 // end of its line; "" for a run that failed elsewhere, and for a line whose
 // failure already says it (the output channel's own words).
 std::string OutputLeft(Platform& host, const RunState& s, std::string_view line) {
-  if (s.OutputName.empty() || s.FailureMessage != "ERROR -- writing: " + s.OutputName) return "";
+  if (s.OutputName.empty() || s.Failure.FailureMessage != "ERROR -- writing: " + s.OutputName)
+    return "";
   for (const OutputEnd said :
        {OutputEnd::kAsBefore, OutputEnd::kInPlace, OutputEnd::kCutShort, OutputEnd::kNoneWritten})
     if (line.find(WordsOf(said).After) != std::string_view::npos) return "";
@@ -417,12 +434,12 @@ int RunVacant(Platform& host, std::string& error_line) {
     RunState s(host);
     const int exit_status = RunOnce(host, s);
     if (exit_status != status::kComplete && exit_status != status::kBeforeTrap) {
-      error_line = "vacant: " + (s.HostReason.empty()
+      error_line = "vacant: " + (s.Failure.HostReason.empty()
                                      ? "the run ended with status " + std::to_string(exit_status)
-                                     : s.HostReason);
+                                     : s.Failure.HostReason);
       // A failure after the new output took its place (closing a data file)
       // says that it is there; an interrupt has said so already.
-      if (s.OutputInPlace && exit_status != status::kIncomplete && exit_status < 128) {
+      if (s.Writer.OutputInPlace && exit_status != status::kIncomplete && exit_status < 128) {
         std::string name = s.OutputName;
         host.TextEnd(s.OutputName, name);
         error_line += "; " + OutputEndLine(OutputEnd::kInPlace, name);

@@ -30,8 +30,8 @@ void WriteReportHeading(RunState& s) {
 
 // The line has been built in slot LineIndex: it takes its place in the batch.
 void PutLine(RunState& s) {
-  ++s.LineIndex;
-  if (s.LineIndex > kFlushThreshold) FlushLineBuffer(s);
+  ++s.Writer.LineIndex;
+  if (s.Writer.LineIndex > kFlushThreshold) FlushLineBuffer(s);
 }
 
 }  // namespace
@@ -118,31 +118,32 @@ std::string UnsafeReason(std::string_view directory, std::string_view name, size
   return "";
 }
 
-void ReserveLineBuffer(RunState& s) {
+void ReserveLineBuffer(WriterState& s) {
   for (int i = 1; i <= kSlots; ++i) s.LineBuffer[i].assign(80, ' ');
   s.LineIndex = 1;
 }
 
-void ClearLineBuffer(RunState& s) {
+void ClearLineBuffer(WriterState& s) {
   for (int i = 1; i <= kSlots; ++i) s.LineBuffer[i].clear();
   s.LineIndex = 1;
 }
 
 void FlushLineBuffer(RunState& s) {
   for (int i = 1; i <= kSlots; ++i) {
-    if (s.LineBuffer[i].empty()) continue;
-    s.Host.FileWriteLine(s.LineBuffer[i]);
-    s.LineBuffer[i].clear();
+    if (s.Writer.LineBuffer[i].empty()) continue;
+    s.Host.FileWriteLine(s.Writer.LineBuffer[i]);
+    s.Writer.LineBuffer[i].clear();
   }
-  s.LineIndex = 1;
+  s.Writer.LineIndex = 1;
 }
 
 void WriteOutputFile(RunState& s) {
   // A failure from the file's creation to its close is the output's own.
-  const std::string reading = s.FailureMessage;
-  s.FailureMessage = "ERROR -- writing: " + s.OutputName;
+  const std::string reading = s.Failure.FailureMessage;
+  s.Failure.FailureMessage = "ERROR -- writing: " + s.OutputName;
   // Every data file the run found, opened or not, is never the output.
-  for (const std::string* path : {&s.MakewildPath, &s.FileareaPath, &s.AllfilesPath})
+  for (const std::string* path :
+       {&s.DataFiles.MakewildPath, &s.DataFiles.FileareaPath, &s.DataFiles.AllfilesPath})
     if (!path->empty()) s.Host.Files().NoteDataFile(*path);
   s.Host.OpenTextFile(s.OutputName);
   if (s.AutoOption) {
@@ -150,18 +151,18 @@ void WriteOutputFile(RunState& s) {
   } else {
     WriteReportHeading(s);
   }
-  if (!s.AnyStored) {
+  if (!s.Records.AnyStored) {
     s.Host.FileWriteLine(s.AutoOption
                              ? "echo   ** NO FILES WITHOUT DESCRIPTIONS WERE FOUND **"
                              : "               ** NO FILES WITHOUT DESCRIPTIONS WERE FOUND **");
   } else {
     std::string entry, name, directory;
-    for (s.Element = 1; s.Element <= s.EntryCount; ++s.Element) {
+    for (s.Records.Element = 1; s.Records.Element <= s.Scan.EntryCount; ++s.Records.Element) {
       // Each line is built in its slot, which keeps its room from batch to batch.
-      std::string& line = s.LineBuffer[s.LineIndex];
-      entry.assign(s.LongestEntry, ' ');
+      std::string& line = s.Writer.LineBuffer[s.Writer.LineIndex];
+      entry.assign(s.Scan.LongestEntry, ' ');
       int16_t length = 0, ECode = 0;
-      s.Store.StoreGet(length, 1, s.Element, entry, ECode);
+      s.Records.Store.StoreGet(length, 1, s.Records.Element, entry, ECode);
       if (ECode > 0) ECodeErrorScreen(s, ECode);
       std::string_view view(entry);
       const std::string_view raw_name = TrimTrailingBlanks(view.substr(0, kNameWidth));
@@ -178,10 +179,10 @@ void WriteOutputFile(RunState& s) {
                           raw_directory.find('/') == std::string_view::npos &&
                           kInscribe.size() + directory.size() + name.size() <= kLongestBatchLine;
         if (!safe) {
-          ++s.UnsafeEntries;
-          if (s.UnsafeNames.size() < kUnsafeNamesKept) {
-            s.UnsafeNames.push_back(ReportSafe(raw_directory) + ReportSafe(raw_name));
-            s.UnsafeReasons.push_back(UnsafeReason(
+          ++s.Writer.UnsafeEntries;
+          if (s.Writer.UnsafeNames.size() < kUnsafeNamesKept) {
+            s.Writer.UnsafeNames.push_back(ReportSafe(raw_directory) + ReportSafe(raw_name));
+            s.Writer.UnsafeReasons.push_back(UnsafeReason(
                 raw_directory, raw_name, kInscribe.size() + directory.size() + name.size()));
           }
           continue;
@@ -198,8 +199,8 @@ void WriteOutputFile(RunState& s) {
     FlushLineBuffer(s);
   }
   s.Host.CloseFiles();
-  s.OutputInPlace = true;
-  s.FailureMessage = reading;
+  s.Writer.OutputInPlace = true;
+  s.Failure.FailureMessage = reading;
 }
 
 }  // namespace vacant

@@ -16,9 +16,9 @@ constexpr int16_t kFlushThreshold = 300 - 8;
 constexpr size_t kUnsafeNamesKept = 20;
 
 // Every slot 80 blanks; LineIndex 1.
-void ReserveLineBuffer(RunState& s);
+void ReserveLineBuffer(WriterState& s);
 // Every slot empty; LineIndex 1.
-void ClearLineBuffer(RunState& s);
+void ClearLineBuffer(WriterState& s);
 // Writes the heading and one line per stored entry, then closes the file.
 // FailureMessage names the output file from its creation to its close.
 void WriteOutputFile(RunState& s);

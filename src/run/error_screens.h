@@ -22,7 +22,7 @@ namespace vacant {
 [[noreturn]] void CommonExit(RunState& s, int exit_status);
 
 // Closes ALLFILES.DAT and FILEAREA.DAT where open, ignoring the outcome.
-void CloseDataHandles(RunState& s);
+void CloseDataHandles(Platform& host, DataFilesState& s);
 
 // A whole number as text: one blank before it, or a minus sign in its place.
 std::string NumberText(int32_t value);

@@ -3,6 +3,9 @@
 // RunInterrupted is the platform's, in platform/platform.h.)
 #pragma once
 
+#include <cstdint>
+#include <string>
+
 namespace vacant {
 
 // Exit statuses of a run; an interrupted run ends with 128 + the signal.
@@ -19,6 +22,14 @@ constexpr int kBeforeTrap = 5;   // failure before the trap was armed
 // Status.
 struct RunEnded {
   int Status;
+};
+
+// Thrown where a file or store routine of a stage that is given only its
+// groups returns ECode > 0: the run sequence shows the ECode error screen
+// for it. Reason, when not empty, becomes HostReason.
+struct ECodeFailure {
+  int16_t ECode;
+  std::string Reason;
 };
 
 }  // namespace vacant

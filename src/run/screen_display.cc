@@ -23,8 +23,8 @@ int Tenths(Platform& host) {
 
 }  // namespace
 
-void ProbeDisplay(RunState& s, int16_t& Mode, int16_t& Columns, int16_t& Rows, int16_t& VideoMemory,
-                  uint16_t& DisplayFlags) {
+void ProbeDisplay(ScreenState& s, int16_t& Mode, int16_t& Columns, int16_t& Rows,
+                  int16_t& VideoMemory, uint16_t& DisplayFlags) {
   DisplayProbe probe = s.Host.ProbeDisplay();
   Mode = probe.Mode;
   Columns = probe.Columns;
@@ -33,7 +33,7 @@ void ProbeDisplay(RunState& s, int16_t& Mode, int16_t& Columns, int16_t& Rows, i
   DisplayFlags = probe.DisplayFlags;
 }
 
-void SelectColour(RunState& s) {
+void SelectColour(ScreenState& s) {
   int16_t mode = 0, columns = 0, rows = 0, memory = 0;
   ProbeDisplay(s, mode, columns, rows, memory, s.DisplayFlags);
   int fg = s.Foreground, bg = s.Background;
@@ -57,14 +57,14 @@ void SelectColour(RunState& s) {
   s.Host.SetColours(fg, bg);
 }
 
-void ShowCentred(RunState& s) {
+void ShowCentred(ScreenState& s) {
   if (s.MessageLine.size() > 76) s.MessageLine.resize(76);
   int column = 40 - static_cast<int>(s.MessageLine.size()) / 2;
   s.Host.MoveCursor(0, column);
   s.Host.WriteText(s.MessageLine);
 }
 
-void BlankRows(RunState& s) {
+void BlankRows(ScreenState& s) {
   const std::string blanks(77, ' ');
   for (int row = s.FirstRow; row <= s.LastRow; ++row) {
     s.Host.MoveCursor(row, 2);
@@ -72,7 +72,7 @@ void BlankRows(RunState& s) {
   }
 }
 
-void DrawTitleFrame(RunState& s) {
+void DrawTitleFrame(ScreenState& s) {
   RequestColour(s, screen_colour::kNormal);
   s.Host.ClearScreen();
   s.Host.MoveCursor(1, 1);
@@ -98,7 +98,7 @@ void DrawTitleFrame(RunState& s) {
   }
 }
 
-void TimedWait(RunState& s) {
+void TimedWait(ScreenState& s) {
   // Nobody to read the screen or press a key: the run goes on at once.
   if (!s.Host.ScreenHasReader()) s.WaitCount = 0;
   s.WaitCount = static_cast<int16_t>(s.WaitCount * 10);
@@ -112,17 +112,17 @@ void TimedWait(RunState& s) {
   s.WaitCount = 0;
 }
 
-void SoundTone(RunState& s) {
+void SoundTone(ScreenState& s) {
   if (s.Host.ScreenHasReader()) s.Host.PlayTone(s.ToneFrequency, 2);
 }
 
-void ShowOnRow(RunState& s, int row, std::string_view text) {
+void ShowOnRow(ScreenState& s, int row, std::string_view text) {
   s.Host.MoveCursor(row, 0);
   s.MessageLine.assign(text);
   ShowCentred(s);
 }
 
-void RequestColour(RunState& s, int16_t colour) {
+void RequestColour(ScreenState& s, int16_t colour) {
   s.Foreground = colour;
   s.Background = screen_colour::kBackground;
   SelectColour(s);

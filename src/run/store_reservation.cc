@@ -28,22 +28,24 @@ void ReserveRecordStore(RunState& s) {
   if (rest != pool - amount - 16) {
     s.Host.MoveCursor(screen_row::kSetmem, screen_row::kSetmemColumn);
     s.Host.WriteLine("Unable to use Setmem");
-    s.HostReason = "the far-memory pool could not be resized (Unable to use Setmem)";
+    s.Failure.HostReason = "the far-memory pool could not be resized (Unable to use Setmem)";
     CommonExit(s, status::kBeforeTrap);
   }
   const int16_t limit = static_cast<int16_t>(RoundedQuotient(amount, kBytesPerElement));
-  s.Element = limit;
-  s.StoreCapacity = limit;
-  s.StoreNumber = 1;
+  s.Records.Element = limit;
+  s.Records.StoreCapacity = limit;
+  s.Records.StoreNumber = 1;
   int32_t size = amount;
   int16_t ECode = 0;
-  s.Store.StoreControl(store_action::kReserve, s.StoreNumber, size, s.Element, ECode);
+  s.Records.Store.StoreControl(store_action::kReserve, s.Records.StoreNumber, size,
+                               s.Records.Element, ECode);
   if (ECode > 0) {
-    s.HostReason = "the record store of" + NumberText(limit) + " entries in" + NumberText(amount) +
-                   " bytes could not be reserved (ECode" + NumberText(ECode) + ")";
+    s.Failure.HostReason = "the record store of" + NumberText(limit) + " entries in" +
+                           NumberText(amount) + " bytes could not be reserved (ECode" +
+                           NumberText(ECode) + ")";
     // Where the host caps the program's memory, that cap is the likely cause.
     if (const std::string cap = s.Host.MemoryLimitText(); !cap.empty())
-      s.HostReason += "; " + cap + ": raise it";
+      s.Failure.HostReason += "; " + cap + ": raise it";
     ECodeErrorScreen(s, ECode);
   }
 }

@@ -12,73 +12,78 @@ namespace {
 
 uint8_t* Bytes(std::string& buffer) { return reinterpret_cast<uint8_t*>(buffer.data()); }
 
-// ECode > 0 after a file routine ends the run on its screen; standard error
+// ECode > 0 after a file routine ends the run on the ECode error screen,
+// which the run sequence shows for what is thrown here; standard error
 // names the operation, the file in host terms and the host's error.
-[[noreturn]] __attribute__((noinline)) void Fail(RunState& s, int16_t ECode,
+[[noreturn]] __attribute__((noinline)) void Fail(Platform& host, int16_t ECode,
                                                  std::string_view operation,
                                                  const std::string& path) {
-  s.HostReason = std::string(operation) + " " + s.Host.Files().HostTerms(path) + ": ECode" +
-                 NumberText(ECode) + ", " + s.Host.Files().ResultTextAt(ECode, path);
-  ECodeErrorScreen(s, ECode);
+  throw ECodeFailure{ECode, std::string(operation) + " " + host.Files().HostTerms(path) +
+                                ": ECode" + NumberText(ECode) + ", " +
+                                host.Files().ResultTextAt(ECode, path)};
 }
 
 // Called after every read: the test inline, the failure apart.
-inline void Check(RunState& s, int16_t ECode, std::string_view operation, const std::string& path) {
+inline void Check(Platform& host, int16_t ECode, std::string_view operation,
+                  const std::string& path) {
   if (ECode > 0) [[unlikely]]
-    Fail(s, ECode, operation, path);
+    Fail(host, ECode, operation, path);
 }
 
-void OpenData(RunState& s, const std::string& path, int16_t& handle) {
+void OpenData(Platform& host, const DataFilesState& files, const std::string& path,
+              int16_t& handle) {
   int16_t ECode = 0;
   handle = 0;
-  OpenFile(s.Host, dos_action::kOpen, path + '\0', s.OpenMode, 0, handle, ECode);
-  Check(s, ECode, "opening", path);
+  OpenFile(host, dos_action::kOpen, path + '\0', files.OpenMode, 0, handle, ECode);
+  Check(host, ECode, "opening", path);
 }
 
-void CloseData(RunState& s, int16_t handle, const std::string& path) {
+void CloseData(Platform& host, const DataFilesState& files, int16_t handle,
+               const std::string& path) {
   int16_t ECode = 0;
-  OpenFile(s.Host, dos_action::kOpen, std::string(), s.OpenMode, 0, handle, ECode);
-  Check(s, ECode, "closing", path);
+  OpenFile(host, dos_action::kOpen, std::string(), files.OpenMode, 0, handle, ECode);
+  Check(host, ECode, "closing", path);
 }
 
 // Reads count bytes at position into buffer; position 0 is read from the
 // start of the file, which FileSize rewinds to first.
-uint16_t ReadBlock(RunState& s, int16_t handle, const std::string& path, int64_t position,
+uint16_t ReadBlock(Platform& host, int16_t handle, const std::string& path, int64_t position,
                    std::string& buffer, uint16_t count, bool rewind) {
   int16_t ECode = 0;
   if (rewind && position == 0) {
     int64_t size = 0;
-    FileSize(s.Host, handle, size, ECode);
+    FileSize(host, handle, size, ECode);
     if (ECode != 0) {
-      if (ECode < 0) ECodeErrorScreen(s, ECode);
-      Check(s, ECode, "measuring", path);
+      if (ECode < 0) throw ECodeFailure{ECode, ""};
+      Check(host, ECode, "measuring", path);
     }
   }
-  BlockIO(s.Host, handle, dos_action::kRead, position, Bytes(buffer), count, ECode);
-  Check(s, ECode, "reading", path);
+  BlockIO(host, handle, dos_action::kRead, position, Bytes(buffer), count, ECode);
+  Check(host, ECode, "reading", path);
   return count;
 }
 
 }  // namespace
 
 void ReadConfiguration(RunState& s) {
-  s.FailureMessage = "ERROR reading MAKEWILD.DAT";
-  s.RecordBuffer.assign(layout::kMakewildBlock, ' ');
-  OpenData(s, s.MakewildPath, s.DatabaseHandle);
-  uint16_t got = ReadBlock(s, s.DatabaseHandle, s.MakewildPath, 0, s.RecordBuffer,
-                           layout::kMakewildBlock, true);
+  s.Failure.FailureMessage = "ERROR reading MAKEWILD.DAT";
+  s.Scan.RecordBuffer.assign(layout::kMakewildBlock, ' ');
+  OpenData(s.Host, s.DataFiles, s.DataFiles.MakewildPath, s.DataFiles.DatabaseHandle);
+  uint16_t got = ReadBlock(s.Host, s.DataFiles.DatabaseHandle, s.DataFiles.MakewildPath, 0,
+                           s.Scan.RecordBuffer, layout::kMakewildBlock, true);
   if (got >= layout::kMakewildBlock) {
     s.BoardName.assign(
-        ReadTextField(s.RecordBuffer, layout::kBoardNameAt, layout::kBoardNameMax).Text);
-    RequestColour(s, screen_colour::kActive);
-    ShowOnRow(s, screen_row::kBoardName, s.BoardName);
+        ReadTextField(s.Scan.RecordBuffer, layout::kBoardNameAt, layout::kBoardNameMax).Text);
+    RequestColour(s.Screen, screen_colour::kActive);
+    ShowOnRow(s.Screen, screen_row::kBoardName, s.BoardName);
     TextField directory =
-        ReadTextField(s.RecordBuffer, layout::kDatabaseDirAt, layout::kDatabaseDirMax);
-    if (directory.LengthByte >= 1) s.AllfilesPath = std::string(directory.Text) + "ALLFILES.DAT";
+        ReadTextField(s.Scan.RecordBuffer, layout::kDatabaseDirAt, layout::kDatabaseDirMax);
+    if (directory.LengthByte >= 1)
+      s.DataFiles.AllfilesPath = std::string(directory.Text) + "ALLFILES.DAT";
   }
-  if (s.DatabaseHandle != 0) {
-    CloseData(s, s.DatabaseHandle, s.MakewildPath);
-    s.DatabaseHandle = 0;
+  if (s.DataFiles.DatabaseHandle != 0) {
+    CloseData(s.Host, s.DataFiles, s.DataFiles.DatabaseHandle, s.DataFiles.MakewildPath);
+    s.DataFiles.DatabaseHandle = 0;
   }
 }
 
@@ -97,42 +102,47 @@ std::string NamedDatabase(Platform& host, const std::string& makewild_path) {
 
 void OpenFileDatabase(RunState& s) {
   int16_t count = 0;
-  CountFiles(s.Host, s.AllfilesPath + '\0', count);
+  CountFiles(s.Host, s.DataFiles.AllfilesPath + '\0', count);
   if (count == 0) {
-    s.HostReason = s.AllfilesPath.empty()
-                       ? "MAKEWILD.DAT names no database directory: " +
-                             s.Host.Files().HostTerms(s.MakewildPath)
-                       : "cannot locate the ALLFILES.DAT that MAKEWILD.DAT names: " +
-                             s.Host.Files().HostTermsNear(s.AllfilesPath, s.MakewildPath);
-    ShowOnRow(s, screen_row::kDatabaseFault, "UNABLE TO LOCATE " + s.AllfilesPath);
+    s.Failure.HostReason =
+        s.DataFiles.AllfilesPath.empty()
+            ? "MAKEWILD.DAT names no database directory: " +
+                  s.Host.Files().HostTerms(s.DataFiles.MakewildPath)
+            : "cannot locate the ALLFILES.DAT that MAKEWILD.DAT names: " +
+                  s.Host.Files().HostTermsNear(s.DataFiles.AllfilesPath, s.DataFiles.MakewildPath);
+    ShowOnRow(s.Screen, screen_row::kDatabaseFault, "UNABLE TO LOCATE " + s.DataFiles.AllfilesPath);
     CommonExit(s, status::kNotLocated);
   }
-  OpenData(s, s.AllfilesPath, s.DatabaseHandle);
-  s.RecordBuffer.assign(layout::kHeaderRead, ' ');
-  uint16_t got =
-      ReadBlock(s, s.DatabaseHandle, s.AllfilesPath, 0, s.RecordBuffer, layout::kHeaderRead, false);
-  s.RecordLength = static_cast<uint16_t>(ReadWordField(s.RecordBuffer, layout::kRecordLengthAt));
+  OpenData(s.Host, s.DataFiles, s.DataFiles.AllfilesPath, s.DataFiles.DatabaseHandle);
+  s.Scan.RecordBuffer.assign(layout::kHeaderRead, ' ');
+  uint16_t got = ReadBlock(s.Host, s.DataFiles.DatabaseHandle, s.DataFiles.AllfilesPath, 0,
+                           s.Scan.RecordBuffer, layout::kHeaderRead, false);
+  s.Scan.RecordLength =
+      static_cast<uint16_t>(ReadWordField(s.Scan.RecordBuffer, layout::kRecordLengthAt));
   // A header cut short, or a record length that cannot hold a record's
   // fields, is no database to scan: reading on would list nothing or read
   // past the record.
-  if (got < layout::kRecordLengthAt + 2 || s.RecordLength < layout::kMinimumRecordLength) {
-    s.HostReason = s.Host.Files().HostTerms(s.AllfilesPath) + " is no file database: its header" +
-                   (got < layout::kRecordLengthAt + 2
-                        ? std::string(" is cut short")
-                        : " gives a record length of" + NumberText(s.RecordLength));
+  if (got < layout::kRecordLengthAt + 2 || s.Scan.RecordLength < layout::kMinimumRecordLength) {
+    s.Failure.HostReason = s.Host.Files().HostTerms(s.DataFiles.AllfilesPath) +
+                           " is no file database: its header" +
+                           (got < layout::kRecordLengthAt + 2
+                                ? std::string(" is cut short")
+                                : " gives a record length of" + NumberText(s.Scan.RecordLength));
     // With no length read, the screen says what is wrong instead.
     ShowOnRow(
-        s, screen_row::kDatabaseFault,
+        s.Screen, screen_row::kDatabaseFault,
         (got < layout::kRecordLengthAt + 2 ? "HEADER CUT SHORT IN " : "INVALID RECORD LENGTH IN ") +
-            s.AllfilesPath);
+            s.DataFiles.AllfilesPath);
     CommonExit(s, status::kFileOrStore);
   }
-  s.RecordBuffer.assign(s.RecordLength, ' ');
+  s.Scan.RecordBuffer.assign(s.Scan.RecordLength, ' ');
 }
 
-void FailedRecordRead(RunState& s, int16_t ECode) { Fail(s, ECode, "reading", s.AllfilesPath); }
+void FailedRecordRead(Platform& host, const DataFilesState& files, int16_t ECode) {
+  Fail(host, ECode, "reading", files.AllfilesPath);
+}
 
-bool ParseFileRecord(RunState& s) {
+bool ParseFileRecord(ScanState& s) {
   TextField name = ReadTextField(s.RecordBuffer, layout::kFileNameAt, layout::kFileNameMax);
   if (name.LengthByte == 0) return false;
   s.FileName.assign(name.Text);
@@ -152,17 +162,17 @@ bool ParseFileRecord(RunState& s) {
   return true;
 }
 
-void LookUpAreaDirectory(RunState& s) {
+void LookUpAreaDirectory(Platform& host, DataFilesState& files, ScanState& s) {
   s.AreaDirectory.clear();
   const int32_t area = s.AreaNumber;
   if (area < 1 || area > layout::kHighestArea) return;
-  if (s.AreaHandle == 0) OpenData(s, s.FileareaPath, s.AreaHandle);
+  if (files.AreaHandle == 0) OpenData(host, files, files.FileareaPath, files.AreaHandle);
   std::string& buffer = s.AreaBuffer;
   // Blanks once: a whole read fills every byte, and a short one is not used.
   if (buffer.size() != layout::kAreaRecord) buffer.assign(layout::kAreaRecord, ' ');
   const int64_t position = static_cast<int64_t>(area - 1) * layout::kAreaRecord;
-  uint16_t got =
-      ReadBlock(s, s.AreaHandle, s.FileareaPath, position, buffer, layout::kAreaRecord, true);
+  uint16_t got = ReadBlock(host, files.AreaHandle, files.FileareaPath, position, buffer,
+                           layout::kAreaRecord, true);
   if (got < layout::kAreaRecord) return;
   const uint8_t length = static_cast<uint8_t>(buffer[layout::kAreaDirAt]);
   if (length < 1 || length > layout::kAreaDirMax) return;
@@ -172,13 +182,13 @@ void LookUpAreaDirectory(RunState& s) {
 }
 
 void CloseDataFiles(RunState& s) {
-  if (s.AreaHandle != 0) {
-    CloseData(s, s.AreaHandle, s.FileareaPath);
-    s.AreaHandle = 0;
+  if (s.DataFiles.AreaHandle != 0) {
+    CloseData(s.Host, s.DataFiles, s.DataFiles.AreaHandle, s.DataFiles.FileareaPath);
+    s.DataFiles.AreaHandle = 0;
   }
-  if (s.DatabaseHandle != 0) {
-    CloseData(s, s.DatabaseHandle, s.AllfilesPath);
-    s.DatabaseHandle = 0;
+  if (s.DataFiles.DatabaseHandle != 0) {
+    CloseData(s.Host, s.DataFiles, s.DataFiles.DatabaseHandle, s.DataFiles.AllfilesPath);
+    s.DataFiles.DatabaseHandle = 0;
   }
 }
 

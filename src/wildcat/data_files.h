@@ -1,7 +1,8 @@
 // The Wildcat data files: the field readers, reading the configuration,
 // opening the file database, reading and parsing its records, looking up
 // area directories and closing the files. A failing file routine ends the
-// run on the ECode error screen; these return only on success.
+// run on the ECode error screen (thrown as ECodeFailure, shown by the run
+// sequence); these return only on success.
 #pragma once
 
 #include <cstdint>
@@ -47,20 +48,21 @@ std::string NamedDatabase(Platform& host, const std::string& makewild_path);
 // file is not there or its record length cannot hold a record's fields.
 void OpenFileDatabase(RunState& s);
 
-// A failed read of a record: the ECode error screen, naming ALLFILES.DAT.
-[[noreturn]] void FailedRecordRead(RunState& s, int16_t ECode);
+// A failed read of a record: the ECode error screen (ECodeFailure), naming
+// ALLFILES.DAT.
+[[noreturn]] void FailedRecordRead(Platform& host, const DataFilesState& files, int16_t ECode);
 
 enum class RecordResult { EndOfFile, PassedOver, Live };
 // Reads record RecordNumber into RecordBuffer. Inline, as the scan's every
 // record passes: nothing but the read stands between it and the host's window.
-inline RecordResult ReadFileRecord(RunState& s) {
+inline RecordResult ReadFileRecord(Platform& host, const DataFilesState& files, ScanState& s) {
   const int64_t position = s.RecordNumber * s.RecordLength;
   uint8_t* const bytes = reinterpret_cast<uint8_t*>(s.RecordBuffer.data());
   uint16_t got = s.RecordLength;
   int16_t ECode = 0;
-  BlockIO(s.Host, s.DatabaseHandle, dos_action::kRead, position, bytes, got, ECode);
+  BlockIO(host, files.DatabaseHandle, dos_action::kRead, position, bytes, got, ECode);
   if (ECode > 0) [[unlikely]]
-    FailedRecordRead(s, ECode);
+    FailedRecordRead(host, files, ECode);
   if (got < s.RecordLength) return RecordResult::EndOfFile;
   const uint8_t* b = bytes + layout::kStatusAt;
   const uint32_t status = b[0] | (b[1] << 8) | (b[2] << 16) | (static_cast<uint32_t>(b[3]) << 24);
@@ -68,9 +70,10 @@ inline RecordResult ReadFileRecord(RunState& s) {
 }
 // Sets FileName, AreaText, AreaNumber and Description; false when the record
 // holds no file.
-bool ParseFileRecord(RunState& s);
-// Sets AreaDirectory for the record's area (empty when it has no usable one).
-void LookUpAreaDirectory(RunState& s);
+bool ParseFileRecord(ScanState& s);
+// Sets AreaDirectory for the record's area (empty when it has no usable one),
+// opening FILEAREA.DAT on first use; a failing read throws ECodeFailure.
+void LookUpAreaDirectory(Platform& host, DataFilesState& files, ScanState& s);
 // Closes FILEAREA.DAT and ALLFILES.DAT when open.
 void CloseDataFiles(RunState& s);
 

@@ -90,57 +90,57 @@ bool PlainlyDescribed(const std::string& record) {
 
 }  // namespace
 
-void StoreEntry(RunState& s) {
+void StoreEntry(RecordStoreState& records, ScanState& scan) {
   int16_t ECode = 0;
-  s.Store.StorePut(1, s.Element, s.FileEntry, ECode);
+  records.Store.StorePut(1, records.Element, scan.FileEntry, ECode);
   if (ECode == store_ecode::kNoRoom) {
     // The text filled before the element limit: what is stored is listed.
-    s.StoreFull = true;
-    s.AnyStored = s.EntryCount > 0;
+    scan.StoreFull = true;
+    records.AnyStored = scan.EntryCount > 0;
     return;
   }
-  if (ECode > 0) {
-    s.HostReason = "the record store refused entry" + NumberText(s.Element) + " (ECode" +
-                   NumberText(ECode) + ")";
-    ECodeErrorScreen(s, ECode);
-  }
-  s.EntryCount = s.Element;
-  ++s.Element;
+  if (ECode > 0)
+    throw ECodeFailure{ECode, "the record store refused entry" + NumberText(records.Element) +
+                                  " (ECode" + NumberText(ECode) + ")"};
+  scan.EntryCount = records.Element;
+  ++records.Element;
 }
 
-void ScanFileDatabase(RunState& s) {
+void ScanFileDatabase(Platform& host, DataFilesState& files, RecordStoreState& records,
+                      ScanState& scan, bool PathOption) {
   while (true) {
-    ++s.RecordNumber;
-    s.FileName.clear();
-    s.Description.clear();
-    s.AreaDirectory.clear();
-    RecordResult record = ReadFileRecord(s);
+    ++scan.RecordNumber;
+    scan.FileName.clear();
+    scan.Description.clear();
+    scan.AreaDirectory.clear();
+    RecordResult record = ReadFileRecord(host, files, scan);
     if (record == RecordResult::EndOfFile) return;
-    if (record == RecordResult::PassedOver || PlainlyDescribed(s.RecordBuffer)) continue;
+    if (record == RecordResult::PassedOver || PlainlyDescribed(scan.RecordBuffer)) continue;
     // Once the store is full the rest is only counted, so the run can tell
     // a list that is whole from one that is not. A record that names a file
     // and is not plainly described is selected: its description is blank or
     // holds the words, so it needs no parse.
-    if (s.StoreFull) {
-      ++s.NotStored;
+    if (scan.StoreFull) {
+      ++scan.NotStored;
       continue;
     }
-    if (!ParseFileRecord(s)) continue;
-    if (ContainsDroppedCarrier(s.Description)) s.Description.clear();
-    if (!s.Description.empty()) continue;
-    s.FileEntry.assign(s.FileName, 0, kNameWidth);
-    s.FileEntry.resize(kNameWidth, ' ');
-    if (s.PathOption) {
-      LookUpAreaDirectory(s);
-      s.FileEntry += s.AreaDirectory;
+    if (!ParseFileRecord(scan)) continue;
+    if (ContainsDroppedCarrier(scan.Description)) scan.Description.clear();
+    if (!scan.Description.empty()) continue;
+    scan.FileEntry.assign(scan.FileName, 0, kNameWidth);
+    scan.FileEntry.resize(kNameWidth, ' ');
+    if (PathOption) {
+      LookUpAreaDirectory(host, files, scan);
+      scan.FileEntry += scan.AreaDirectory;
     }
-    s.AnyStored = true;
-    s.LongestEntry = std::max<int16_t>(s.LongestEntry, static_cast<int16_t>(s.FileEntry.size()));
-    StoreEntry(s);
-    if (s.StoreFull) {
-      ++s.NotStored;  // the store's text had no room for this one
-    } else if (!(s.StoreCapacity > s.Element)) {
-      s.StoreFull = true;
+    records.AnyStored = true;
+    scan.LongestEntry =
+        std::max<int16_t>(scan.LongestEntry, static_cast<int16_t>(scan.FileEntry.size()));
+    StoreEntry(records, scan);
+    if (scan.StoreFull) {
+      ++scan.NotStored;  // the store's text had no room for this one
+    } else if (!(records.StoreCapacity > records.Element)) {
+      scan.StoreFull = true;
     }
   }
 }

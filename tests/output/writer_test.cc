@@ -31,23 +31,24 @@ struct DirectWriter {
   DirectWriter(const std::string& command, const std::vector<std::string>& entries,
                const std::string& board_name = "Test Board") {
     host.Date = "12-31-1999";
-    ReserveLineBuffer(s);
+    ReserveLineBuffer(s.Writer);
     ReserveRecordStore(s);
-    ClearLineBuffer(s);
+    ClearLineBuffer(s.Writer);
     s.AutoOption = command == "/AUTO";
     s.PathOption = s.AutoOption || command == "/PATH";
     s.OutputName = s.AutoOption ? "VACANT.BAT" : "VACANT.RPT";
     s.BoardName = board_name;
     for (const std::string& entry : entries) {
       int16_t ECode = 0;
-      s.Store.StorePut(1, ++s.EntryCount, entry, ECode);
+      s.Records.Store.StorePut(1, ++s.Scan.EntryCount, entry, ECode);
       EXPECT_EQ(ECode, 0);
-      s.LongestEntry = std::max<int16_t>(s.LongestEntry, static_cast<int16_t>(entry.size()));
-      s.AnyStored = true;
+      s.Scan.LongestEntry =
+          std::max<int16_t>(s.Scan.LongestEntry, static_cast<int16_t>(entry.size()));
+      s.Records.AnyStored = true;
     }
-    s.Element = 0;
+    s.Records.Element = 0;
     host.ServiceHook = [this](std::string_view service) {
-      if (service == "FileWriteLine") ++lines_at_element[s.Element];
+      if (service == "FileWriteLine") ++lines_at_element[s.Records.Element];
     };
   }
 
@@ -185,7 +186,7 @@ TEST(Writer, EntryLines) {
     const size_t heading = c.command == "/AUTO" ? 1 : 7;
     ASSERT_GE(lines.size(), heading) << c.what;
     EXPECT_EQ(std::vector<std::string>(lines.begin() + heading, lines.end()), c.lines) << c.what;
-    EXPECT_EQ(writer.s.UnsafeEntries, c.unsafe) << c.what;
+    EXPECT_EQ(writer.s.Writer.UnsafeEntries, c.unsafe) << c.what;
   }
 }
 

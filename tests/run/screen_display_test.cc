@@ -26,11 +26,11 @@ TEST(SelectColour, MapsThroughTheSchemeTheDisplaySelects) {
   for (const ColourCase& c : cases) {
     Screenful x;
     x.host.Flags = c.flags;
-    x.s.Foreground = c.fg;
-    x.s.Background = c.bg;
-    SelectColour(x.s);
-    EXPECT_EQ(x.s.Foreground, c.want_fg) << c.flags << " " << c.fg << "/" << c.bg;
-    EXPECT_EQ(x.s.Background, c.want_bg) << c.flags << " " << c.fg << "/" << c.bg;
+    x.s.Screen.Foreground = c.fg;
+    x.s.Screen.Background = c.bg;
+    SelectColour(x.s.Screen);
+    EXPECT_EQ(x.s.Screen.Foreground, c.want_fg) << c.flags << " " << c.fg << "/" << c.bg;
+    EXPECT_EQ(x.s.Screen.Background, c.want_bg) << c.flags << " " << c.fg << "/" << c.bg;
     EXPECT_EQ(x.host.Display().Foreground(), c.want_fg);
     EXPECT_EQ(x.host.Display().Background(), c.want_bg);
   }
@@ -41,11 +41,12 @@ TEST(ShowCentred, CentresAndCutsInPlace) {
   for (auto [length, column] : cases) {
     Screenful x;
     x.host.MoveCursor(5, 70);
-    x.s.MessageLine = std::string(length, 'x');
-    ShowCentred(x.s);
-    EXPECT_EQ(x.s.MessageLine.size(), std::min<size_t>(length, 76)) << length;
+    x.s.Screen.MessageLine = std::string(length, 'x');
+    ShowCentred(x.s.Screen);
+    EXPECT_EQ(x.s.Screen.MessageLine.size(), std::min<size_t>(length, 76)) << length;
     EXPECT_EQ(x.host.Display().CursorRow(), 5);
-    EXPECT_EQ(x.host.Display().CursorColumn(), column + static_cast<int>(x.s.MessageLine.size()));
+    EXPECT_EQ(x.host.Display().CursorColumn(),
+              column + static_cast<int>(x.s.Screen.MessageLine.size()));
     if (length > 0) {
       EXPECT_EQ(x.host.Display().Cell(5, column).Char, 'x') << length;
     }
@@ -54,8 +55,8 @@ TEST(ShowCentred, CentresAndCutsInPlace) {
 
 TEST(DrawTitleFrame, OnlyTheFirstTitleGivesTheSeparatorOnRowThree) {
   Screenful x;
-  x.s.TitleLine1 = "ONE";
-  DrawTitleFrame(x.s);
+  x.s.Screen.TitleLine1 = "ONE";
+  DrawTitleFrame(x.s.Screen);
   const Screen& screen = x.host.Display();
   EXPECT_EQ(screen.Text(2, 39, 41), "ONE");
   EXPECT_EQ(screen.Cell(3, 1).Char, 0xCC);
@@ -70,51 +71,51 @@ TEST(DrawTitleFrame, OnlyTheFirstTitleGivesTheSeparatorOnRowThree) {
 
 TEST(DrawTitleFrame, NoTitlesNoSeparator) {
   Screenful x;
-  DrawTitleFrame(x.s);
+  DrawTitleFrame(x.s.Screen);
   for (int row = 2; row <= 24; ++row) EXPECT_EQ(x.host.Display().Cell(row, 1).Char, 0xBA);
 }
 
 TEST(BlankRows, ClearsColumnsTwoToSeventyEightOnly) {
   Screenful x;
-  DrawTitleFrame(x.s);
+  DrawTitleFrame(x.s.Screen);
   x.host.MoveCursor(22, 2);
   x.host.WriteText(std::string(77, 'z'));
   x.host.MoveCursor(21, 2);
   x.host.WriteText("keep");
-  x.s.FirstRow = 22;
-  x.s.LastRow = 23;
-  BlankRows(x.s);
+  x.s.Screen.FirstRow = 22;
+  x.s.Screen.LastRow = 23;
+  BlankRows(x.s.Screen);
   EXPECT_EQ(x.host.Display().Text(22, 2, 78), std::string(77, ' '));
   EXPECT_EQ(x.host.Display().Cell(22, 1).Char, 0xBA);
   EXPECT_EQ(x.host.Display().Cell(22, 79).Char, 0xBA);
   EXPECT_EQ(x.host.Display().Text(21, 2, 5), "keep");
-  x.s.FirstRow = 23;
-  x.s.LastRow = 22;
-  BlankRows(x.s);  // nothing when first > last
+  x.s.Screen.FirstRow = 23;
+  x.s.Screen.LastRow = 22;
+  BlankRows(x.s.Screen);  // nothing when first > last
   EXPECT_EQ(x.host.Display().Text(21, 2, 5), "keep");
 }
 
 TEST(TimedWait, CountsTenthsOnTheClockAndEndsAtAKey) {
   {
     Screenful x;
-    x.s.WaitCount = 0;
-    TimedWait(x.s);
+    x.s.Screen.WaitCount = 0;
+    TimedWait(x.s.Screen);
     EXPECT_EQ(x.host.ClockReadings, 0);
   }
   {
     Screenful x;
     const double start = x.host.Clock;
-    x.s.WaitCount = 15;
-    TimedWait(x.s);
+    x.s.Screen.WaitCount = 15;
+    TimedWait(x.s.Screen);
     EXPECT_NEAR(x.host.Clock - start, 15.0, 0.15);
-    EXPECT_EQ(x.s.WaitCount, 0);
+    EXPECT_EQ(x.s.Screen.WaitCount, 0);
   }
   {
     Screenful x;
     const double start = x.host.Clock;
     x.host.KeyPresses = {start + 3.0};
-    x.s.WaitCount = 15;
-    TimedWait(x.s);
+    x.s.Screen.WaitCount = 15;
+    TimedWait(x.s.Screen);
     EXPECT_NEAR(x.host.Clock - start, 3.0, 0.15);
     EXPECT_EQ(x.host.KeysTaken, 1);
     EXPECT_TRUE(x.host.KeyPresses.empty());
@@ -123,8 +124,8 @@ TEST(TimedWait, CountsTenthsOnTheClockAndEndsAtAKey) {
     Screenful x;  // a key already waiting ends the wait after the first tenth
     x.host.KeyPresses = {0.0};
     const double start = x.host.Clock;
-    x.s.WaitCount = 15;
-    TimedWait(x.s);
+    x.s.Screen.WaitCount = 15;
+    TimedWait(x.s.Screen);
     EXPECT_LT(x.host.Clock - start, 0.15);
   }
 }
@@ -134,11 +135,11 @@ TEST(TimedWait, WaitsAndTonesOnlyForAReader) {
     Screenful x;
     x.host.HasReader = reader;
     const double start = x.host.Clock;
-    x.s.WaitCount = 15;
-    TimedWait(x.s);
-    EXPECT_EQ(x.s.WaitCount, 0);
-    x.s.ToneFrequency = 660;
-    SoundTone(x.s);
+    x.s.Screen.WaitCount = 15;
+    TimedWait(x.s.Screen);
+    EXPECT_EQ(x.s.Screen.WaitCount, 0);
+    x.s.Screen.ToneFrequency = 660;
+    SoundTone(x.s.Screen);
     EXPECT_EQ(x.host.Clock - start > 14.0, reader) << reader;
     EXPECT_EQ(x.host.Tones.size(), reader ? 1u : 0u) << reader;
     if (!reader) {
@@ -150,8 +151,8 @@ TEST(TimedWait, WaitsAndTonesOnlyForAReader) {
 TEST(TimedWait, CrossingMidnightStillEnds) {
   Screenful x;
   x.host.Clock = 86399.5;
-  x.s.WaitCount = 2;
-  TimedWait(x.s);
+  x.s.Screen.WaitCount = 2;
+  TimedWait(x.s.Screen);
   EXPECT_NEAR(x.host.Clock, 1.5, 0.15);
 }
 

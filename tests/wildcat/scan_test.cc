@@ -58,22 +58,22 @@ struct DirectScan {
     host.Memory().AddFile("C:\\ALLFILES.DAT", AllfilesBytes(400, records));
     host.Memory().AddFile("C:\\FILEAREA.DAT", FileareaBytes({{"C:\\FILES\\ONE\\"}, {"C:\\F2\\"}}));
     ReserveRecordStore(s);
-    if (capacity > 0) s.StoreCapacity = capacity;
-    s.AllfilesPath = "C:\\ALLFILES.DAT";
-    s.FileareaPath = "C:\\FILEAREA.DAT";
+    if (capacity > 0) s.Records.StoreCapacity = capacity;
+    s.DataFiles.AllfilesPath = "C:\\ALLFILES.DAT";
+    s.DataFiles.FileareaPath = "C:\\FILEAREA.DAT";
     s.PathOption = path_option;
     OpenFileDatabase(s);
-    s.RecordNumber = 0;
-    s.Element = 1;
-    ScanFileDatabase(s);
+    s.Scan.RecordNumber = 0;
+    s.Records.Element = 1;
+    ScanFileDatabase(s.Host, s.DataFiles, s.Records, s.Scan, s.PathOption);
   }
 
   std::vector<std::string> Entries() {
     std::vector<std::string> entries;
-    for (int16_t element = 1; element <= s.EntryCount; ++element) {
-      std::string text(s.LongestEntry, ' ');
+    for (int16_t element = 1; element <= s.Scan.EntryCount; ++element) {
+      std::string text(s.Scan.LongestEntry, ' ');
       int16_t length = 0, ECode = 0;
-      s.Store.StoreGet(length, 1, element, text, ECode);
+      s.Records.Store.StoreGet(length, 1, element, text, ECode);
       EXPECT_EQ(ECode, 0);
       entries.push_back(text.substr(0, length));
     }
@@ -109,11 +109,11 @@ TEST(Scan, BuildsEntriesInRecordOrder) {
   for (const EntryCase& c : cases) {
     DirectScan scan(c.records, c.path_option);
     EXPECT_EQ(scan.Entries(), c.entries) << c.what;
-    EXPECT_EQ(scan.s.AnyStored, !c.entries.empty()) << c.what;
-    EXPECT_EQ(scan.s.EntryCount, static_cast<int16_t>(c.entries.size())) << c.what;
-    EXPECT_EQ(scan.s.Element, scan.s.EntryCount + 1) << c.what;
-    EXPECT_EQ(scan.s.LongestEntry, c.longest) << c.what;
-    EXPECT_FALSE(scan.s.StoreFull) << c.what;
+    EXPECT_EQ(scan.s.Records.AnyStored, !c.entries.empty()) << c.what;
+    EXPECT_EQ(scan.s.Scan.EntryCount, static_cast<int16_t>(c.entries.size())) << c.what;
+    EXPECT_EQ(scan.s.Records.Element, scan.s.Scan.EntryCount + 1) << c.what;
+    EXPECT_EQ(scan.s.Scan.LongestEntry, c.longest) << c.what;
+    EXPECT_FALSE(scan.s.Scan.StoreFull) << c.what;
   }
 }
 
@@ -192,9 +192,9 @@ TEST(Scan, RecordsSelectedAfterTheStoreFilledAreOnlyCounted) {
   for (int i = 1; i <= 5; ++i) records.push_back({"F" + std::to_string(i) + ".ZIP", "", 1});
   records.push_back({"LAST.ZIP", "  dropped carrier ", 2});
   const DirectScan scan(records, false, 3);
-  EXPECT_EQ(scan.s.EntryCount, 2);
-  EXPECT_EQ(scan.s.NotStored, 4);
-  EXPECT_EQ(scan.s.AreaNumber, 1);  // LAST.ZIP's area 2 was never read
+  EXPECT_EQ(scan.s.Scan.EntryCount, 2);
+  EXPECT_EQ(scan.s.Scan.NotStored, 4);
+  EXPECT_EQ(scan.s.Scan.AreaNumber, 1);  // LAST.ZIP's area 2 was never read
 }
 
 struct FailedReadCase {
@@ -280,14 +280,14 @@ TEST(Scan, RecordNumbersPast31BitsReadOn) {
   FarRecords far(host.Memory(), kFirst, 400);
   host.UseFiles(&far);
   ReserveRecordStore(s);
-  s.AllfilesPath = "C:\\ALLFILES.DAT";
-  s.FileareaPath = "C:\\FILEAREA.DAT";
+  s.DataFiles.AllfilesPath = "C:\\ALLFILES.DAT";
+  s.DataFiles.FileareaPath = "C:\\FILEAREA.DAT";
   OpenFileDatabase(s);
-  s.RecordNumber = kFirst - 1;
-  s.Element = 1;
-  ScanFileDatabase(s);
-  EXPECT_EQ(s.EntryCount, 3);
-  EXPECT_EQ(s.RecordNumber, kFirst + 3);
+  s.Scan.RecordNumber = kFirst - 1;
+  s.Records.Element = 1;
+  ScanFileDatabase(s.Host, s.DataFiles, s.Records, s.Scan, s.PathOption);
+  EXPECT_EQ(s.Scan.EntryCount, 3);
+  EXPECT_EQ(s.Scan.RecordNumber, kFirst + 3);
 }
 
 }  // namespace
