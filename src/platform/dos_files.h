@@ -1,5 +1,6 @@
-// The files of the machine, seen through DOS paths and DOS handles, and
-// the text file channel beneath the output.
+// The files of the machine, seen through DOS paths and DOS handles: where
+// the paths lead (dos_places.h), the text file beneath the output
+// (output_channel.h), and the opens, reads and searches here.
 #pragma once
 
 #include <array>
@@ -9,9 +10,9 @@
 #include <string>
 #include <string_view>
 
-#include "platform/failure.h"
+#include "platform/dos_places.h"
 #include "platform/handle_table.h"
-#include "platform/output_end.h"
+#include "platform/output_channel.h"
 
 namespace vacant {
 
@@ -31,10 +32,8 @@ constexpr uint8_t kAllButLabel = 0xF7;
 // 11 read fault), 256 + n a DOS error n (258 file not found, 259 path not
 // found, 262 invalid handle, 261 access denied; dos_errors.h names them). A
 // failed call never returns 0.
-class DosFileSystem {
+class DosFileSystem : public DosPlaces, public TextFiles {
  public:
-  virtual ~DosFileSystem() = default;
-
   // Current drive (1 = A) and directory, DOS form, without drive and leading
   // backslash ("" at the root). On failure the drive is still set.
   virtual int CurrentDirectory(int& drive, std::string& directory) = 0;
@@ -74,77 +73,6 @@ class DosFileSystem {
       }
     }
     return ReadAt(handle, position, buffer, count, got);
-  }
-
-  // The separator of the PATH variable's entries (';' on DOS).
-  virtual char PathSeparator() const { return ';'; }
-  // A PATH entry in DOS form ("C:\WC"), as LocateFile reports it; "" when
-  // no drive holds it, so that the search passes it over.
-  virtual std::string PathEntryToDos(std::string_view entry) { return std::string(entry); }
-  // The characters of the directory text the run gives LocateFile: DOS's 67.
-  // A host's PATH entry is a host path, searched whatever its length.
-  virtual size_t DirectoryRoom() const { return 67; }
-  // The PATH entries PathEntryToDos could give no DOS form, each with why,
-  // for the line that says the file is in no PATH directory ("" for none).
-  virtual std::string PassedOverEntries() const { return ""; }
-
-  // MAKEWILD.DAT was found at makewild_dos_path and names the database at
-  // allfiles_dos_path: a host whose drives are folders may place that drive
-  // from the board's folder. DOS has its drives already.
-  virtual void BoardFound(std::string_view makewild_dos_path, std::string_view allfiles_dos_path) {
-    (void)makewild_dos_path;
-    (void)allfiles_dos_path;
-  }
-  // The drive map, one drive a line with where each came from, as a path to
-  // sought_dos_path would use it ("" when nothing is sought); DOS has no map.
-  virtual std::string DriveMapText(std::string_view sought_dos_path) {
-    (void)sought_dos_path;
-    return "";
-  }
-
-  // For the line on standard error: where a DOS path leads in the host's
-  // terms and, when it leads nowhere, what setting would find it.
-  virtual std::string HostTerms(std::string_view dos_path) { return std::string(dos_path); }
-  // The same for a path that another file named: the setting is also looked
-  // for from that file's folder (near_dos_path) upwards.
-  virtual std::string HostTermsNear(std::string_view dos_path, std::string_view near_dos_path) {
-    (void)near_dos_path;
-    return HostTerms(dos_path);
-  }
-  // The host's own words for a result code of these calls.
-  virtual std::string ResultText(int result) { return "DOS result " + std::to_string(result); }
-  // The same for a call on dos_path, in the host's terms where the code
-  // stands for more than one thing (261 for a directory).
-  virtual std::string ResultTextAt(int result, std::string_view dos_path) {
-    (void)dos_path;
-    return ResultText(result);
-  }
-
-  // The text file channel: created anew in place of an existing file of the
-  // same DOS name. These throw RuntimeFailure; a failed write or close drops
-  // the channel, so a later CloseText does nothing.
-  virtual void CreateText(std::string_view dos_name) = 0;
-  virtual void WriteText(std::string_view bytes) = 0;
-  virtual void CloseText() = 0;
-  // A data file the run found, opened or not (a DOS path): the text file
-  // may never be it, by any link.
-  virtual void NoteDataFile(std::string_view dos_path) { (void)dos_path; }
-  // The text file the run will make: what a second signal says from now on
-  // speaks of it.
-  virtual void ExpectText(std::string_view dos_name) { (void)dos_name; }
-  // What a run that ends now leaves of the text file of dos_name (an open
-  // one discarded), and the name to say it with (output_end.h). Never throws.
-  virtual OutputEnd TextEnd(std::string_view dos_name, std::string& name) noexcept {
-    name = std::string(dos_name);
-    return OutputEnd::kAsBefore;
-  }
-  // Ends a text file that is not complete: where the host can, the file it
-  // was to replace stays as it was. Never throws.
-  virtual void DiscardText() noexcept {
-    try {
-      CloseText();
-    } catch (const RuntimeFailure&) {
-    }
   }
 
  protected:
