@@ -2,8 +2,9 @@
 // the console calls keep the Screen and mark it changed, every service call
 // first acts on the host's signals, a file operation or wait first shows the
 // screen, and the command line, far pool, clock arithmetic, error and
-// information lines are kept here once. A host fills in the hooks below with
-// its own system calls, and calls Finish from its destructor.
+// information lines are kept here once. A host derives from HostBase<itself>,
+// defines the hooks listed below with its own system calls as plain members,
+// and calls Finish from its destructor.
 #pragma once
 
 #include <cstdint>

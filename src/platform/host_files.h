@@ -2,8 +2,9 @@
 // the open files behind them and their read-ahead windows, the calls that
 // only use the DOS view (dos_view.h): the current directory, the PATH
 // entries, and the words for standard error; and the text channel's calls.
-// Each host's HostDosFileSystem derives from this and adds its opens, its
-// search, its text channel and the few primitives on its own files.
+// Each host's HostDosFileSystem derives from this and adds its opens and its
+// text channel; the few primitives on its own files (host_file:: below) are
+// defined in its host_files.cc.
 #pragma once
 
 #include <cstddef>
