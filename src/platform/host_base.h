@@ -2,11 +2,13 @@
 // the console calls keep the Screen and mark it changed, every service call
 // first acts on the host's signals, a file operation or wait first shows the
 // screen, and the command line, far pool, clock arithmetic, error and
-// information lines are kept here once. A host fills in the hooks below with
-// its own system calls, and calls Finish from its destructor.
+// information lines are kept here once. A host derives from HostBase<itself>,
+// defines the hooks listed below with its own system calls as plain members,
+// and calls Finish from its destructor.
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -29,20 +31,105 @@ struct LocalTime {
   int64_t Nanoseconds = 0;
 };
 
-class HostBase : public Platform {
+// What needs none of the host's hooks: the command line, the far pool and
+// the state the hooks keep (host_base.cc).
+class HostCommon : public Platform {
  public:
-  HostBase(int argc, char** argv, int32_t far_pool_bytes);
-  HostBase(const HostBase&) = delete;
-  HostBase& operator=(const HostBase&) = delete;
+  HostCommon(int argc, char** argv, int32_t far_pool_bytes);
+  HostCommon(const HostCommon&) = delete;
+  HostCommon& operator=(const HostCommon&) = delete;
+
+  bool DrawsLive() const { return live_; }
+  // The live screen is a reader's.
+  bool ScreenHasReader() override { return live_; }
+  std::string CommandLineText() override;
+  bool FreeParagraphs(uint8_t* block) override;
+  int64_t FreeDosMemory() const { return pool_.FreeDosMemory(); }
+
+ protected:
+  // The command line the program sees, for a host whose system gives it
+  // otherwise than as the C run-time's argv.
+  void SetCommandLine(std::string text) { command_line_ = std::move(text); }
+
+  // The hooks a host may leave as they are.
+  // A tone of that pitch and length where the console can make one, after
+  // what was drawn before it; false when it cannot (the bell then sounds).
+  bool SoundTone(int hertz, double seconds) {
+    (void)hertz;
+    (void)seconds;
+    return false;
+  }
+  // A line of text for standard output or standard error in the terminal's
+  // character set, its DOS names converted as the screen's are; as it
+  // stands where the host writes its lines otherwise.
+  std::string ForTerminal(std::string_view line) { return std::string(line); }
+
+  bool live_ = false;
+  bool finished_ = false;
+  bool information_only_ = false;
+  // The cursor stands below the drawn rows and nothing was drawn since.
+  bool below_frame_ = false;
+  // The screen changed since the console last showed it.
+  bool dirty_ = false;
+  // The keyboard is taken: keys come without Enter and without echo.
+  bool keyboard_ = false;
+  // The program as it was run and its arguments, word for word.
+  std::vector<std::string> command_words_;
+  FarMemoryPool pool_;
+
+ private:
+  std::string command_line_;
+};
+
+// The platform over the hooks of Host, which derives from it (as
+// HostPlatform : HostBase<HostPlatform>) and declares them as plain members
+// a friend of this class may call; each host's are in its folder:
+//
+//   int TakeSignal();
+//     Acts on the host's other events (job control, resizes) and returns
+//     the interrupting signal waiting; 0 when none.
+//   void Redraw();
+//     Brings what the console shows up to the screen, or composes it for the
+//     next Flush; only when live and something changed.
+//   void Flush();
+//     Writes out what the console does not yet show.
+//   void MoveBelowFrame();
+//     The console's own colours and the cursor at column 1 below the drawn
+//     rows; sets below_frame_.
+//   void EraseLive();
+//     Erases the live console after the screen was cleared.
+//   void DumpScreen();
+//     The final screen as 25 lines of text, for a screen not drawn live;
+//     written while the run's signal handlers still stand.
+//   void ReleaseConsole();
+//     Gives the keyboard's modes and the signal handlers back.
+//   bool Monochrome();
+//     The console shows no colour.
+//   bool TakeKey();
+//     True when a key was waiting; takes every key that was.
+//   void RingBell();
+//     The bell, after what was drawn before it.
+//   bool SoundTone(int hertz, double seconds);  (HostCommon's: none)
+//   void Pause(double seconds);
+//     Waits that long, or until a signal arrives; nothing for 0 or less.
+//   LocalTime ReadLocalTime();
+//   std::optional<std::string> LookUpEnvironment(std::string_view name);
+//   DosFileSystem& HostFiles();
+//   void WriteToOutput(std::string_view bytes);
+//   void WriteToError(std::string_view bytes);
+//     Bytes to standard output or standard error as they are; a failure
+//     there has no one left to tell.
+//   std::string ForTerminal(std::string_view line);  (HostCommon's: as it is)
+template <class Host>
+class HostBase : public HostCommon {
+ public:
+  using HostCommon::HostCommon;
 
   // Shows what is pending, leaves the cursor at column 1 below the drawn
   // rows in the console's own colours, gives the console and the signals
   // back, and dumps the screen when it is not drawn live. Only the first call
   // does anything; it never throws.
   void Finish();
-  bool DrawsLive() const { return live_; }
-  // The live screen is a reader's.
-  bool ScreenHasReader() override { return live_; }
 
   void MoveCursor(int row, int column) override;
   void SetColours(int foreground, int background) override;
@@ -62,7 +149,6 @@ class HostBase : public Platform {
   // clock sleeps instead of spinning.
   double ClockSeconds() override;
   std::string DateText() override;
-  std::string CommandLineText() override;
   std::optional<std::string> EnvironmentValue(std::string_view name) override;
 
   // Giving back more than the pool holds changes nothing (the caller sees
@@ -71,13 +157,11 @@ class HostBase : public Platform {
   // Blocks come out of the free DOS memory that the pool gave back; they are
   // zeroed.
   uint8_t* AllocateParagraphs(uint32_t paragraphs, uint32_t& largest) override;
-  bool FreeParagraphs(uint8_t* block) override;
-  int64_t FreeDosMemory() const { return pool_.FreeDosMemory(); }
 
   // Asked of the host's files without acting on a signal first: it is also
   // what an interrupted run says.
   OutputEnd TextEnd(std::string_view dos_name, std::string& name) noexcept override {
-    return HostFiles().TextEnd(dos_name, name);
+    return Self().HostFiles().TextEnd(dos_name, name);
   }
 
   void ReportUntrappedFailure(const RuntimeFailure& failure) override;
@@ -96,76 +180,187 @@ class HostBase : public Platform {
     if (signal_flag::Up()) [[unlikely]]
       ActOnSignal();
   }
-  // The command line the program sees, for a host whose system gives it
-  // otherwise than as the C run-time's argv.
-  void SetCommandLine(std::string text) { command_line_ = std::move(text); }
   // Shows what is pending and puts the cursor below the frame; when
   // unless_below, not again if it already stands there.
   void LeaveFrame(bool unless_below);
 
-  // The hooks each host fills in.
-  // Acts on the host's other events (job control, resizes) and returns the
-  // interrupting signal waiting; 0 when none.
-  virtual int TakeSignal() = 0;
-  // Brings what the console shows up to the screen, or composes it for the
-  // next Flush; only when live and something changed.
-  virtual void Redraw() = 0;
-  // Writes out what the console does not yet show.
-  virtual void Flush() = 0;
-  // The console's own colours and the cursor at column 1 below the drawn
-  // rows; sets below_frame_.
-  virtual void MoveBelowFrame() = 0;
-  // Erases the live console after the screen was cleared.
-  virtual void EraseLive() = 0;
-  // The final screen as 25 lines of text, for a screen not drawn live;
-  // written while the run's signal handlers still stand.
-  virtual void DumpScreen() = 0;
-  // Gives the keyboard's modes and the signal handlers back.
-  virtual void ReleaseConsole() = 0;
-  // The console shows no colour.
-  virtual bool Monochrome() = 0;
-  // True when a key was waiting; takes every key that was.
-  virtual bool TakeKey() = 0;
-  // The bell, after what was drawn before it.
-  virtual void RingBell() = 0;
-  // A tone of that pitch and length where the console can make one, after
-  // what was drawn before it; false when it cannot (the bell then sounds).
-  virtual bool SoundTone(int hertz, double seconds) {
-    (void)hertz;
-    (void)seconds;
-    return false;
-  }
-  // Waits that long, or until a signal arrives; nothing for 0 or less.
-  virtual void Pause(double seconds) = 0;
-  virtual LocalTime ReadLocalTime() = 0;
-  virtual std::optional<std::string> LookUpEnvironment(std::string_view name) = 0;
-  virtual DosFileSystem& HostFiles() = 0;
-  // Bytes to standard output or standard error as they are; a failure there
-  // has no one left to tell.
-  virtual void WriteToOutput(std::string_view bytes) = 0;
-  virtual void WriteToError(std::string_view bytes) = 0;
-  // A line of text for standard output or standard error in the terminal's
-  // character set, its DOS names converted as the screen's are; as it
-  // stands where the host writes its lines otherwise.
-  virtual std::string ForTerminal(std::string_view line) { return std::string(line); }
-
-  bool live_ = false;
-  bool finished_ = false;
-  bool information_only_ = false;
-  // The cursor stands below the drawn rows and nothing was drawn since.
-  bool below_frame_ = false;
-  // The screen changed since the console last showed it.
-  bool dirty_ = false;
-  // The keyboard is taken: keys come without Enter and without echo.
-  bool keyboard_ = false;
-  // The program as it was run and its arguments, word for word.
-  std::vector<std::string> command_words_;
-
  private:
+  Host& Self() { return static_cast<Host&>(*this); }
   void ActOnSignal();
-
-  std::string command_line_;
-  FarMemoryPool pool_;
 };
+
+template <class Host>
+void HostBase<Host>::Finish() {
+  if (finished_) return;
+  if (live_ && !information_only_) {
+    // Also after an interrupted run, which skipped the common exit: the
+    // shell's prompt goes below the frame, not into it.
+    LeaveFrame(/*unless_below=*/true);
+  } else if (!information_only_) {
+    Self().DumpScreen();
+  }
+  Self().ReleaseConsole();
+  finished_ = true;
+}
+
+template <class Host>
+void HostBase<Host>::ActOnSignal() {
+  signal_flag::Lower();
+  if (const int signal_number = Self().TakeSignal(); signal_number != 0) {
+    // Still pending: every later call throws as well.
+    signal_flag::Raise();
+    throw RunInterrupted{signal_number};
+  }
+}
+
+template <class Host>
+void HostBase<Host>::LeaveFrame(bool unless_below) {
+  Self().Redraw();
+  if (!unless_below || !below_frame_) Self().MoveBelowFrame();
+  Self().Flush();
+}
+
+template <class Host>
+void HostBase<Host>::MoveCursor(int row, int column) {
+  CheckSignal();
+  Platform::MoveCursor(row, column);
+  dirty_ = true;
+  screen_changed_ = true;
+}
+
+template <class Host>
+void HostBase<Host>::SetColours(int foreground, int background) {
+  CheckSignal();
+  Platform::SetColours(foreground, background);
+}
+
+template <class Host>
+void HostBase<Host>::ClearScreen() {
+  CheckSignal();
+  Platform::ClearScreen();
+  dirty_ = true;
+  screen_changed_ = true;
+  if (live_) Self().EraseLive();
+}
+
+template <class Host>
+void HostBase<Host>::WriteText(std::string_view text) {
+  CheckSignal();
+  Platform::WriteText(text);
+  dirty_ = true;
+  screen_changed_ = true;
+  Self().Flush();
+}
+
+template <class Host>
+void HostBase<Host>::WriteLine(std::string_view text) {
+  CheckSignal();
+  Platform::WriteLine(text);
+  dirty_ = true;
+  screen_changed_ = true;
+  Self().Flush();
+}
+
+template <class Host>
+DisplayProbe HostBase<Host>::ProbeDisplay() {
+  CheckSignal();
+  DisplayProbe probe;
+  probe.Mode = 3;
+  probe.Columns = Screen::kColumns;
+  probe.Rows = Screen::kRows;
+  probe.VideoMemory = 256;
+  probe.DisplayFlags = Self().Monochrome() ? 0 : 0x81;
+  return probe;
+}
+
+template <class Host>
+bool HostBase<Host>::PollKey() {
+  CheckSignal();
+  Self().Flush();
+  return keyboard_ && Self().TakeKey();
+}
+
+template <class Host>
+void HostBase<Host>::PlayTone(int hertz, int ticks) {
+  CheckSignal();
+  // A tone is for someone at the screen.
+  if (!live_ || finished_) return;
+  const double seconds = ticks / 18.2;
+  if (!Self().SoundTone(hertz, seconds)) {
+    Self().RingBell();
+    Self().Pause(seconds);
+  }
+  CheckSignal();
+}
+
+template <class Host>
+double HostBase<Host>::ClockSeconds() {
+  CheckSignal();
+  Self().Flush();
+  // Sleeping to the next hundredth keeps a polling loop from spinning a core.
+  constexpr int64_t kHundredthNs = 10'000'000;
+  Self().Pause(
+      static_cast<double>(kHundredthNs - Self().ReadLocalTime().Nanoseconds % kHundredthNs) / 1e9);
+  CheckSignal();
+  const LocalTime now = Self().ReadLocalTime();
+  return now.Hour * 3600.0 + now.Minute * 60.0 + now.Second +
+         static_cast<double>(now.Nanoseconds) / 1e9;
+}
+
+template <class Host>
+std::string HostBase<Host>::DateText() {
+  CheckSignal();
+  const LocalTime now = Self().ReadLocalTime();
+  char text[32];
+  std::snprintf(text, sizeof text, "%02d-%02d-%04d", now.Month, now.Day, now.Year);
+  return text;
+}
+
+template <class Host>
+std::optional<std::string> HostBase<Host>::EnvironmentValue(std::string_view name) {
+  CheckSignal();
+  return Self().LookUpEnvironment(name);
+}
+
+template <class Host>
+int32_t HostBase<Host>::ResizeFarPool(int32_t delta_bytes) {
+  CheckSignal();
+  return pool_.Resize(delta_bytes);
+}
+
+template <class Host>
+uint8_t* HostBase<Host>::AllocateParagraphs(uint32_t paragraphs, uint32_t& largest) {
+  CheckSignal();
+  return pool_.Allocate(paragraphs, largest);
+}
+
+template <class Host>
+DosFileSystem& HostBase<Host>::CheckedFiles() {
+  CheckSignal();
+  // A file operation may block: what the screen says is shown first, when
+  // it changed (outside a change the console has nothing waiting).
+  if (live_ && dirty_) Self().Flush();
+  screen_changed_ = false;
+  ready_files_ = &Self().HostFiles();
+  return *ready_files_;
+}
+
+template <class Host>
+void HostBase<Host>::ReportUntrappedFailure(const RuntimeFailure& failure) {
+  // Put the line below the screen, not into it.
+  if (live_ && !finished_) LeaveFrame(/*unless_below=*/false);
+  Self().WriteToError(Self().ForTerminal(UntrappedFailureLine(failure)));
+}
+
+template <class Host>
+void HostBase<Host>::WriteErrorLine(std::string_view line) {
+  Self().WriteToError(Self().ForTerminal(line) + "\n");
+}
+
+template <class Host>
+void HostBase<Host>::WriteInformation(std::string_view text) {
+  information_only_ = true;
+  Self().WriteToOutput(Self().ForTerminal(text));
+}
 
 }  // namespace vacant

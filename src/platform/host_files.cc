@@ -30,14 +30,16 @@ int HostFileSystemBase::CountMatches(std::string_view dos_pattern, uint8_t attri
   const HostPath directory = view_.ResolveDirectory(dos_pattern, last);
   if (directory.Error != 0) return ECodeForHost(directory.Error, PathPart::kDirectory);
   if (last.empty()) return ecode::kFileNotFound;
-  if (const int result = CountIn(directory.Path, dos_pattern, last, attributes, count); result != 0)
+  if (const int result =
+          host_file::CountIn(view_, directory.Path, dos_pattern, last, attributes, count);
+      result != 0)
     return result;
   return count > 0 ? 0 : ecode::kFileNotFound;
 }
 
 void HostFileSystemBase::CloseAll() noexcept {
   for (OpenHandle& open : handles_)
-    if (open.InUse()) (void)CloseFile(open.File);
+    if (open.InUse()) (void)host_file::Close(open.File);
 }
 
 int HostFileSystemBase::CloseHandle(int handle) {
@@ -46,7 +48,7 @@ int HostFileSystemBase::CloseHandle(int handle) {
   const HostFile file = open->File;
   *open->Held = HeldBytes{};
   *open = OpenHandle{};
-  return CloseFile(file);
+  return host_file::Close(file);
 }
 
 int HostFileSystemBase::FileSize(int handle, int64_t& size) {
@@ -59,7 +61,7 @@ int HostFileSystemBase::FileSize(int handle, int64_t& size) {
     open->Held->Pointer = 0;
     return 0;
   }
-  if (const int result = SizeOfFile(open->File, size); result != 0) return result;
+  if (const int result = host_file::SizeOf(open->File, size); result != 0) return result;
   open->Held->Pointer = 0;
   return 0;
 }
@@ -86,7 +88,7 @@ bool HostFileSystemBase::Refill(OpenHandle& open, int64_t position) {
   const int64_t start = whole ? 0 : position;
   const uint32_t wanted = whole || follows_on ? open.WindowRoom : kLookupBytes;
   uint32_t read_bytes = 0;
-  if (ReadFileAt(open.File, start, open.Window.get(), wanted, read_bytes) != 0) return false;
+  if (host_file::ReadAt(open.File, start, open.Window.get(), wanted, read_bytes) != 0) return false;
   held.Start = start;
   held.Length = read_bytes;
   open.WindowHoldsEnd = held.Length < wanted;
@@ -123,7 +125,7 @@ int HostFileSystemBase::ReadOutside(OpenHandle& open, int64_t at, uint8_t* buffe
   }
   // A short read or an error: the exact read, now, says what the file holds.
   uint32_t read_bytes = 0;
-  if (const int result = ReadFileAt(open.File, at, buffer, count, read_bytes); result != 0)
+  if (const int result = host_file::ReadAt(open.File, at, buffer, count, read_bytes); result != 0)
     return result;
   got = read_bytes;
   open.Held->Pointer = at + read_bytes;

@@ -2,8 +2,9 @@
 // the open files behind them and their read-ahead windows, the calls that
 // only use the DOS view (dos_view.h): the current directory, the PATH
 // entries, and the words for standard error; and the text channel's calls.
-// Each host's HostDosFileSystem derives from this and adds its opens, its
-// search, its text channel and the few primitives on its own files.
+// Each host's HostDosFileSystem derives from this and adds its opens and its
+// text channel; the few primitives on its own files (host_file:: below) are
+// defined in its host_files.cc.
 #pragma once
 
 #include <cstddef>
@@ -19,6 +20,27 @@
 #include "platform/text_channel.h"
 
 namespace vacant {
+
+// The host's primitives on its own files, in its host_files.cc. Those
+// returning a result give 0 on success and a DOS result code otherwise.
+namespace host_file {
+
+// A host's open file: a POSIX descriptor, a Win32 handle.
+using HostFile = intptr_t;
+
+// Counts the entries of folder (the one dos_pattern's folder leads to in
+// view) that match last, dos_pattern's last component, under a DOS search
+// attribute.
+int CountIn(const DosView& view, const HostText& folder, std::string_view dos_pattern,
+            const std::string& last, uint8_t attributes, int& count);
+// Reads up to count bytes of file at a position; a short read (the end of
+// the file) is no error.
+int ReadAt(HostFile file, int64_t at, uint8_t* buffer, uint32_t count, uint32_t& got);
+int SizeOf(HostFile file, int64_t& size);
+// The file is closed even when this reports an error.
+int Close(HostFile file);
+
+}  // namespace host_file
 
 // The open files behind DOS handles, handles numbered as handle_table.h says.
 //
@@ -116,8 +138,7 @@ class HostFileSystemBase : public DosFileSystem {
   void SetCommandWords(std::vector<std::string> words) { command_words_ = std::move(words); }
 
  protected:
-  // A host's open file: a POSIX descriptor, a Win32 handle.
-  using HostFile = intptr_t;
+  using HostFile = host_file::HostFile;
 
   struct OpenHandle {
     HostFile File = 0;
@@ -134,20 +155,9 @@ class HostFileSystemBase : public DosFileSystem {
     bool InUse() const { return Used; }
   };
 
-  // The host's primitives. Those returning a result give 0 on success and a
-  // DOS result code otherwise.
-  virtual TextChannel& Text() = 0;
-  // Counts the entries of folder (the one dos_pattern's folder leads to) that
-  // match last, dos_pattern's last component, under a DOS search attribute.
-  virtual int CountIn(const HostText& folder, std::string_view dos_pattern, const std::string& last,
-                      uint8_t attributes, int& count) = 0;
-  // Reads up to count bytes of file at a position; a short read (the end of
-  // the file) is no error.
-  virtual int ReadFileAt(HostFile file, int64_t at, uint8_t* buffer, uint32_t count,
-                         uint32_t& got) = 0;
-  virtual int SizeOfFile(HostFile file, int64_t& size) = 0;
-  // The file is closed even when this reports an error.
-  virtual int CloseFile(HostFile file) = 0;
+  // The text channel of the host, set by its constructor.
+  void SetText(TextChannel& text) { text_ = &text; }
+  TextChannel& Text() { return *text_; }
 
   // A free slot for an open; nullptr when every handle is taken.
   OpenHandle* FreeSlot() { return handles_.Free(); }
@@ -168,6 +178,7 @@ class HostFileSystemBase : public DosFileSystem {
   // it either, the exact read.
   int ReadOutside(OpenHandle& open, int64_t at, uint8_t* buffer, uint32_t count, uint32_t& got);
 
+  TextChannel* text_ = nullptr;
   HandleTable<OpenHandle> handles_;
   // The window of a large file.
   const uint32_t window_bytes_;

@@ -10,9 +10,9 @@ namespace vacant::testing {
 namespace {
 
 // A channel over memory that keeps each write the host is asked for.
-class MemoryChannel : public TextChannel {
+class MemoryChannel : public TextChannelOver<MemoryChannel> {
  public:
-  MemoryChannel() : TextChannel("\\/") {}
+  MemoryChannel() : TextChannelOver("\\/") {}
   std::string File;
   std::vector<size_t> Writes;
   // The temporary names tried, and how many of them are taken (or, with
@@ -21,48 +21,48 @@ class MemoryChannel : public TextChannel {
   int Taken = 0;
   int Error = 17;
 
- protected:
-  TextTarget Locate(std::string_view dos_name) override {
+ private:
+  friend class TextChannelOver<MemoryChannel>;
+  TextTarget Locate(std::string_view dos_name) {
     TextTarget target;
     target.Name = target.Path = target.Entry = target.OnDisk = std::string(dos_name);
     return target;
   }
-  bool Exists(std::string_view, std::string&) noexcept override { return false; }
-  bool Identify(const std::string&, FileIdentity&) override { return false; }
-  int CreateExclusive(const std::string& entry, const TextTarget&) override {
+  bool Exists(std::string_view, std::string&) noexcept { return false; }
+  bool Identify(const std::string&, FileIdentity&) { return false; }
+  int CreateExclusive(const std::string& entry, const TextTarget&) {
     Tried.push_back(entry);
     return static_cast<int>(Tried.size()) <= Taken ? Error : 0;
   }
-  bool NameTaken(int error) const override { return error == 17; }
-  int OpenThrough(const TextTarget&) override { return 0; }
-  int WriteSome(const char* bytes, size_t count, size_t& written) override {
+  bool NameTaken(int error) const { return error == 17; }
+  int OpenThrough(const TextTarget&) { return 0; }
+  int WriteSome(const char* bytes, size_t count, size_t& written) {
     File.append(bytes, count);
     Writes.push_back(count);
     written = count;
     return 0;
   }
-  int SyncFile() override { return 0; }
-  int CloseFile() override { return 0; }
-  void AbandonFile() noexcept override {}
-  int RenameOver(const std::string&, const std::string&) override { return 0; }
-  int SyncFolder() override { return 0; }
-  void Delete(const std::string&) noexcept override {}
-  void ReleaseFolder() noexcept override {}
-  std::vector<std::string> ListFolder() override { return {}; }
-  bool TemporaryDead(const std::string&) override { return false; }
-  void TellSignal(const std::string&, OutputEnd, OutputEnd, const std::string&) noexcept override {}
-  uint64_t ProcessId() const override { return 1; }
-  uint64_t RandomBits() override { return ++random_; }
-  RuntimeFailure Failure(int error, std::string_view action, const std::string& name) override {
+  int SyncFile() { return 0; }
+  int CloseFile() { return 0; }
+  void AbandonFile() noexcept {}
+  int RenameOver(const std::string&, const std::string&) { return 0; }
+  int SyncFolder() { return 0; }
+  void Delete(const std::string&) noexcept {}
+  void ReleaseFolder() noexcept {}
+  std::vector<std::string> ListFolder() { return {}; }
+  bool TemporaryDead(const std::string&) { return false; }
+  void TellSignal(const std::string&, OutputEnd, OutputEnd, const std::string&) noexcept {}
+  uint64_t ProcessId() const { return 1; }
+  uint64_t RandomBits() { return ++random_; }
+  RuntimeFailure Failure(int error, std::string_view action, const std::string& name) {
     return RuntimeFailure{error, std::string(action) + " " + name + ": failed"};
   }
-  bool DiskFull(int) const override { return false; }
-  bool FolderRefused(int) const override { return false; }
-  bool NameTooLong(int error) const override { return error == 36; }
-  int NoChannelError() const override { return 6; }
-  int RefusedError() const override { return 5; }
+  bool DiskFull(int) const { return false; }
+  bool FolderRefused(int) const { return false; }
+  bool NameTooLong(int error) const { return error == 36; }
+  int NoChannelError() const { return 6; }
+  int RefusedError() const { return 5; }
 
- private:
   uint64_t random_ = 0;
 };
 

@@ -43,10 +43,13 @@ bool CountsUnder(const std::string& host_path, std::string_view name, uint8_t at
 
 }  // namespace
 
-int HostDosFileSystem::CountIn(const HostText& folder, std::string_view dos_pattern,
-                               const std::string& last, uint8_t attributes, int& count) {
+// Symbolic links are followed: a dangling one or a loop matches nothing.
+// Hidden files are those whose names start with '.'; the host has no
+// system files or volume labels.
+int host_file::CountIn(const DosView& view, const HostText& folder, std::string_view dos_pattern,
+                       const std::string& last, uint8_t attributes, int& count) {
   if (!HasWildcard(last)) {
-    HostPath entry = view_.Resolve(dos_pattern);
+    HostPath entry = view.Resolve(dos_pattern);
     if (entry.Error != 0) return ECodeForErrno(entry.Error, entry.Part);
     if (CountsUnder(entry.Path, LastName(entry.Path), attributes)) count = 1;
     return 0;
@@ -107,8 +110,7 @@ void HostDosFileSystem::NoteDataFile(std::string_view dos_path) {
                      path.Path);
 }
 
-int HostDosFileSystem::ReadFileAt(HostFile file, int64_t at, uint8_t* buffer, uint32_t count,
-                                  uint32_t& got) {
+int host_file::ReadAt(HostFile file, int64_t at, uint8_t* buffer, uint32_t count, uint32_t& got) {
   ssize_t read_bytes;
   do {
     read_bytes = pread(static_cast<int>(file), buffer, count, static_cast<off_t>(at));
@@ -118,14 +120,15 @@ int HostDosFileSystem::ReadFileAt(HostFile file, int64_t at, uint8_t* buffer, ui
   return 0;
 }
 
-int HostDosFileSystem::SizeOfFile(HostFile file, int64_t& size) {
+int host_file::SizeOf(HostFile file, int64_t& size) {
   struct stat info {};
   if (fstat(static_cast<int>(file), &info) != 0) return ECodeForErrno(errno);
   size = info.st_size;
   return 0;
 }
 
-int HostDosFileSystem::CloseFile(HostFile file) {
+// EINTR is no failure.
+int host_file::Close(HostFile file) {
   // The descriptor is gone even when close reports an error; EINTR is no failure.
   if (close(static_cast<int>(file)) != 0 && errno != EINTR) return ECodeForErrno(errno);
   return 0;

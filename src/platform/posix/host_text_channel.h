@@ -16,12 +16,15 @@
 
 namespace vacant {
 
-class HostTextChannel final : public TextChannel {
+class HostTextChannel final : public TextChannelOver<HostTextChannel> {
  public:
-  explicit HostTextChannel(const DosView& view) : TextChannel("/"), view_(view) {}
-  ~HostTextChannel() override;
+  explicit HostTextChannel(const DosView& view) : TextChannelOver("/"), view_(view) {}
+  ~HostTextChannel();
 
- protected:
+ private:
+  // The primitives (text_channel.h), for the channel to call.
+  friend class TextChannelOver<HostTextChannel>;
+
   // The output's name is taken in the current folder (its descriptor, which
   // the kernel holds by inode). Symbolic links are followed, the target
   // walked one name at a time, each link met only when it belongs to the
@@ -31,42 +34,41 @@ class HostTextChannel final : public TextChannel {
   // would be: a regular file is replaced, keeping its mode (without set-id
   // and sticky bits), owner and group where the user may give them; nothing
   // there is made; a directory fails; a device or a FIFO is written through.
-  TextTarget Locate(std::string_view dos_name) override;
-  bool Exists(std::string_view dos_name, std::string& on_disk) noexcept override;
-  bool Identify(const std::string& entry, FileIdentity& identity) override;
+  TextTarget Locate(std::string_view dos_name);
+  bool Exists(std::string_view dos_name, std::string& on_disk) noexcept;
+  bool Identify(const std::string& entry, FileIdentity& identity);
   // The open file holds an open file description lock for writing, which
   // tells other runs (on other machines too, where the file system carries
   // locks) that it is alive.
-  int CreateExclusive(const std::string& entry, const TextTarget& old) override;
-  bool NameTaken(int error) const override;
+  int CreateExclusive(const std::string& entry, const TextTarget& old);
+  bool NameTaken(int error) const;
   // A FIFO with no reader is waited for until one opens it or a signal
   // comes, which ends the run as any signal does; each try opens the very
   // FIFO found, never making or following anything.
-  int OpenThrough(const TextTarget& target) override;
+  int OpenThrough(const TextTarget& target);
   // A signal ends a write that waits (a FIFO whose reader stopped reading).
-  int WriteSome(const char* bytes, size_t count, size_t& written) override;
-  int SyncFile() override;
-  int CloseFile() override;
-  void AbandonFile() noexcept override;
-  int RenameOver(const std::string& from, const std::string& to) override;
-  int SyncFolder() override;
-  void Delete(const std::string& entry) noexcept override;
-  void ReleaseFolder() noexcept override;
-  std::vector<std::string> ListFolder() override;
+  int WriteSome(const char* bytes, size_t count, size_t& written);
+  int SyncFile();
+  int CloseFile();
+  void AbandonFile() noexcept;
+  int RenameOver(const std::string& from, const std::string& to);
+  int SyncFolder();
+  void Delete(const std::string& entry) noexcept;
+  void ReleaseFolder() noexcept;
+  std::vector<std::string> ListFolder();
   // Opened without following or waiting: a plain file whose lock can be taken.
-  bool TemporaryDead(const std::string& entry) override;
+  bool TemporaryDead(const std::string& entry);
   void TellSignal(const std::string& temporary, OutputEnd end, OutputEnd if_gone,
-                  const std::string& name) noexcept override;
-  uint64_t ProcessId() const override;
-  uint64_t RandomBits() override;
-  RuntimeFailure Failure(int error, std::string_view action, const std::string& name) override;
-  bool DiskFull(int error) const override;
-  bool FolderRefused(int error) const override;
-  bool NameTooLong(int error) const override;
-  int NoChannelError() const override;
-  int RefusedError() const override;
+                  const std::string& name) noexcept;
+  uint64_t ProcessId() const;
+  uint64_t RandomBits();
+  RuntimeFailure Failure(int error, std::string_view action, const std::string& name);
+  bool DiskFull(int error) const;
+  bool FolderRefused(int error) const;
+  bool NameTooLong(int error) const;
+  int NoChannelError() const;
+  int RefusedError() const;
 
- private:
   // Walks entry of the held folder to what it leads to, holding that one's
   // folder instead; see Locate.
   void Walk(const std::string& name, const std::string& entry, std::string folder_path,

@@ -38,8 +38,12 @@ HostDosFileSystem::~HostDosFileSystem() {
   CloseAll();
 }
 
-int HostDosFileSystem::CountIn(const HostText& folder, std::string_view, const std::string& last,
-                               uint8_t attributes, int& count) {
+// Entries are matched by the DOS wildcards (dos_path.h), not the system's,
+// which also match short names. Directories need the directory attribute,
+// hidden and system files theirs; a link that leads nowhere matches
+// nothing.
+int host_file::CountIn(const DosView&, const HostText& folder, std::string_view,
+                       const std::string& last, uint8_t attributes, int& count) {
   // One name is looked up as it is; a pattern lists the whole directory,
   // so that only DOS's wildcard rules decide.
   const std::wstring search =
@@ -115,20 +119,19 @@ void HostDosFileSystem::NoteDataFile(std::string_view dos_path) {
   ::CloseHandle(file);
 }
 
-int HostDosFileSystem::CloseFile(HostFile file) {
+int host_file::Close(HostFile file) {
   if (!::CloseHandle(reinterpret_cast<HANDLE>(file))) return ECodeForWin32(GetLastError());
   return 0;
 }
 
-int HostDosFileSystem::SizeOfFile(HostFile file, int64_t& size) {
+int host_file::SizeOf(HostFile file, int64_t& size) {
   LARGE_INTEGER bytes{};
   if (!GetFileSizeEx(reinterpret_cast<HANDLE>(file), &bytes)) return ECodeForWin32(GetLastError());
   size = bytes.QuadPart;
   return 0;
 }
 
-int HostDosFileSystem::ReadFileAt(HostFile file, int64_t at, uint8_t* buffer, uint32_t count,
-                                  uint32_t& got) {
+int host_file::ReadAt(HostFile file, int64_t at, uint8_t* buffer, uint32_t count, uint32_t& got) {
   // The offset goes with the read, so no separate seek can fail in between.
   OVERLAPPED where{};
   where.Offset = static_cast<DWORD>(static_cast<uint64_t>(at) & 0xFFFFFFFFu);

@@ -24,8 +24,8 @@ class HostDosFileSystem : public HostFileSystemBase {
   // 1 MiB blocks under Wine, with 128 KiB 1.7 times.
   static constexpr uint32_t kHostWindowBytes = 1024 * 1024;
 
-  HostDosFileSystem() : HostFileSystemBase(kHostWindowBytes) {}
-  ~HostDosFileSystem() override;
+  HostDosFileSystem() : HostFileSystemBase(kHostWindowBytes) { SetText(text_); }
+  ~HostDosFileSystem();
 
   // Read access, sharing read, write and delete.
   int OpenRead(std::string_view dos_path, int& handle) override;
@@ -37,24 +37,11 @@ class HostDosFileSystem : public HostFileSystemBase {
   // The file the path leads to, links followed.
   void NoteDataFile(std::string_view dos_path) override;
 
- protected:
+ private:
   // The text channel (host_text_channel.h): an existing file of the DOS
   // name (the system finds it whatever the case of its name) is replaced;
   // otherwise the file is made with the name as written. Bytes go out as
   // they are.
-  TextChannel& Text() override { return text_; }
-  // Entries are matched by the DOS wildcards (dos_path.h), not the system's,
-  // which also match short names. Directories need the directory attribute,
-  // hidden and system files theirs; a link that leads nowhere matches
-  // nothing.
-  int CountIn(const HostText& folder, std::string_view dos_pattern, const std::string& last,
-              uint8_t attributes, int& count) override;
-  int ReadFileAt(HostFile file, int64_t at, uint8_t* buffer, uint32_t count,
-                 uint32_t& got) override;
-  int SizeOfFile(HostFile file, int64_t& size) override;
-  int CloseFile(HostFile file) override;
-
- private:
   HostTextChannel text_{view_};
 };
 

@@ -39,12 +39,12 @@ struct HostOptions {
 // RunInterrupted; a second one while the first is pending restores the
 // console and ends the process at once with 130. Only one HostPlatform may
 // exist at a time, since the control handler is the process's.
-class HostPlatform : public HostBase {
+class HostPlatform : public HostBase<HostPlatform> {
  public:
   HostPlatform(int argc, char** argv, HostOptions options = {});
   // Started from Explorer, the console is the program's own and closes
   // with it: then, below what was written, it says so and waits for a key.
-  ~HostPlatform() override;
+  ~HostPlatform();
 
   // The key that interrupted the run: "Ctrl-C" or "Ctrl-Break".
   std::string InterruptName(int signal_number) override {
@@ -53,35 +53,38 @@ class HostPlatform : public HostBase {
   }
 
  private:
+  // The hooks (host_base.h), for the base to call.
+  friend class HostBase<HostPlatform>;
+
   // Ctrl-C and Ctrl-Break are the only signals.
-  int TakeSignal() override { return PendingSignal(); }
+  int TakeSignal() { return PendingSignal(); }
   // Writes the rows that differ from what the console shows, and the cursor.
-  void Redraw() override;
+  void Redraw();
   // Nothing waits to be written: Redraw writes at once.
-  void Flush() override { Redraw(); }
+  void Flush() { Redraw(); }
   // A window without a row below the drawn ones scrolls up by one.
-  void MoveBelowFrame() override;
+  void MoveBelowFrame();
   // The whole window, as a terminal's erase does, also beyond column 80.
-  void EraseLive() override;
+  void EraseLive();
   // Written as WriteConsoleText writes.
-  void DumpScreen() override;
+  void DumpScreen();
   // Only a console has keys: on a file or NUL the input handle is always
   // signalled, so nothing counts there.
-  bool TakeKey() override;
-  void RingBell() override;
+  bool TakeKey();
+  void RingBell();
   // The console's own tone (Beep), the pitch and length asked for.
-  bool SoundTone(int hertz, double seconds) override;
-  void ReleaseConsole() override;
+  bool SoundTone(int hertz, double seconds);
+  void ReleaseConsole();
   // Windows has no TERM: the colours unless NO_COLOR asks for none.
-  bool Monochrome() override { return EnvironmentValue("NO_COLOR").has_value(); }
-  void Pause(double seconds) override { InterruptibleSleep(seconds); }
-  LocalTime ReadLocalTime() override;
+  bool Monochrome() { return EnvironmentValue("NO_COLOR").has_value(); }
+  void Pause(double seconds) { InterruptibleSleep(seconds); }
+  LocalTime ReadLocalTime();
   // The value as code page 437 bytes.
-  std::optional<std::string> LookUpEnvironment(std::string_view name) override;
-  DosFileSystem& HostFiles() override { return files_; }
+  std::optional<std::string> LookUpEnvironment(std::string_view name);
+  DosFileSystem& HostFiles() { return files_; }
   // UTF-8 text as Windows console tools write it (host_text.h).
-  void WriteToOutput(std::string_view bytes) override { WriteConsoleText(options_.Output, bytes); }
-  void WriteToError(std::string_view bytes) override { WriteConsoleText(options_.Error, bytes); }
+  void WriteToOutput(std::string_view bytes) { WriteConsoleText(options_.Output, bytes); }
+  void WriteToError(std::string_view bytes) { WriteConsoleText(options_.Error, bytes); }
 
   HostOptions options_;
   // Rows of the screen drawn live: 25, or 24 in a window of 24 rows.

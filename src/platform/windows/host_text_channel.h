@@ -11,12 +11,15 @@
 
 namespace vacant {
 
-class HostTextChannel final : public TextChannel {
+class HostTextChannel final : public TextChannelOver<HostTextChannel> {
  public:
-  explicit HostTextChannel(const DosView& view) : TextChannel("\\/"), view_(view) {}
-  ~HostTextChannel() override;
+  explicit HostTextChannel(const DosView& view) : TextChannelOver("\\/"), view_(view) {}
+  ~HostTextChannel();
 
- protected:
+ private:
+  // The primitives (text_channel.h), for the channel to call.
+  friend class TextChannelOver<HostTextChannel>;
+
   // A link (a reparse point) is followed to the file it leads to, which is
   // then replaced as a file named directly is; a directory is written
   // through (and fails). An existing file must be replaceable (not
@@ -24,39 +27,38 @@ class HostTextChannel final : public TextChannel {
   // system and archive attributes.
   // The folder it stands in is held open, sharing no delete, until the
   // channel ends, so that it cannot be renamed or swapped meanwhile.
-  TextTarget Locate(std::string_view dos_name) override;
-  bool Exists(std::string_view dos_name, std::string& on_disk) noexcept override;
-  bool Identify(const std::string& entry, FileIdentity& identity) override;
+  TextTarget Locate(std::string_view dos_name);
+  bool Exists(std::string_view dos_name, std::string& on_disk) noexcept;
+  bool Identify(const std::string& entry, FileIdentity& identity);
   // Opened so that it may be deleted while open (a second Ctrl-C), and
   // locked for as long as it is open, which tells other runs it is alive.
-  int CreateExclusive(const std::string& entry, const TextTarget& old) override;
-  bool NameTaken(int error) const override;
+  int CreateExclusive(const std::string& entry, const TextTarget& old);
+  bool NameTaken(int error) const;
   // Only the very file found (by its handle's identity) is written.
-  int OpenThrough(const TextTarget& target) override;
-  int WriteSome(const char* bytes, size_t count, size_t& written) override;
-  int SyncFile() override;
-  int CloseFile() override;
-  void AbandonFile() noexcept override;
+  int OpenThrough(const TextTarget& target);
+  int WriteSome(const char* bytes, size_t count, size_t& written);
+  int SyncFile();
+  int CloseFile();
+  void AbandonFile() noexcept;
   // Written through: the move is on the disk when it returns.
-  int RenameOver(const std::string& from, const std::string& to) override;
-  int SyncFolder() override;
-  void Delete(const std::string& entry) noexcept override;
-  void ReleaseFolder() noexcept override;
-  std::vector<std::string> ListFolder() override;
+  int RenameOver(const std::string& from, const std::string& to);
+  int SyncFolder();
+  void Delete(const std::string& entry) noexcept;
+  void ReleaseFolder() noexcept;
+  std::vector<std::string> ListFolder();
   // A plain file, not a link, whose lock can be taken.
-  bool TemporaryDead(const std::string& entry) override;
+  bool TemporaryDead(const std::string& entry);
   void TellSignal(const std::string& temporary, OutputEnd end, OutputEnd if_gone,
-                  const std::string& name) noexcept override;
-  uint64_t ProcessId() const override;
-  uint64_t RandomBits() override;
-  RuntimeFailure Failure(int error, std::string_view action, const std::string& name) override;
-  bool DiskFull(int error) const override;
-  bool FolderRefused(int error) const override;
-  bool NameTooLong(int error) const override;
-  int NoChannelError() const override;
-  int RefusedError() const override;
+                  const std::string& name) noexcept;
+  uint64_t ProcessId() const;
+  uint64_t RandomBits();
+  RuntimeFailure Failure(int error, std::string_view action, const std::string& name);
+  bool DiskFull(int error) const;
+  bool FolderRefused(int error) const;
+  bool NameTooLong(int error) const;
+  int NoChannelError() const;
+  int RefusedError() const;
 
- private:
   // The entry's full path in the held folder.
   std::wstring InFolder(const std::string& entry) const;
   // What found (a link followed) is, into target.
