@@ -242,6 +242,8 @@ TEST(WindowsEndToEnd, AFolderWithAnUmlautIsNamedAsCmdReadsIt) {
   ASSERT_FALSE(dir.Path().empty());
   const std::string drive = MakeBoard(dir.Path(), "dosc \u00c4");
   ASSERT_FALSE(drive.empty());
+  // The database beside the board's folder, which so says nothing of C:.
+  ASSERT_TRUE(SplitBoard(drive));
   const Outcome run =
       RunProgram({kWine, WindowsProgram("vacant")}, drive + "/wc30", kRunLimit, WineEnvironment());
   EXPECT_EQ(run.Status, 2) << run.Stderr;
