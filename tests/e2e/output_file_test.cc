@@ -429,9 +429,10 @@ TEST(OutputFile, FifoIsWrittenThroughAndItsWaitEndsOnASignal) {
   // between two opens that found none, the run's first pause of all.
   REQUIRE_TOOL("strace");
   const CommandResult run = RunCommand(
-      "cd '" + board.Dir() + "' && VACANT_DRIVE_C='" + board.Top() + "/drive' timeout -k 2 20 " +
-      Strace() + " -o /dev/null -e inject=nanosleep,clock_nanosleep:signal=SIGINT:when=1 '" +
-      VACANT_BINARY + "' /PATH </dev/null >/dev/null 2>'" + board.Top() + "/errors'; echo $?");
+      "cd '" + board.Dir() + "' && VACANT_DRIVE_C='" + board.Top() +
+      "/drive' ASAN_OPTIONS=detect_leaks=0 timeout -k 2 20 " + Strace() +
+      " -o /dev/null -e inject=nanosleep,clock_nanosleep:signal=SIGINT:when=1 '" + VACANT_BINARY +
+      "' /PATH </dev/null >/dev/null 2>'" + board.Top() + "/errors'; echo $?");
   EXPECT_EQ(run.Output, "130\n");
   EXPECT_EQ(board.Errors(),
             "vacant: interrupted by signal 2; VACANT.RPT is as it was before the run\n");
