@@ -5,7 +5,8 @@
 #   scripts/fuzz.sh TARGET...  only those (fuzz_run, fuzz_store, fuzz_sort,
 #                              fuzz_posix_files)
 #   scripts/fuzz.sh --seeds    rewrites the seed corpus in fuzz/corpus/
-# FUZZ_BUILD_DIR overrides the build directory. Exits non-zero on any
+# FUZZ_BUILD_DIR overrides the build directory; VACANT_SET_UP=1 (set by
+# .ci/run) leaves out the installing. Exits non-zero on any
 # finding; the input that caused it is kept in the build directory's
 # artifacts/ and belongs, once mended, in fuzz/regressions/TARGET/.
 set -euo pipefail
@@ -13,7 +14,7 @@ root="$(cd "$(dirname "$0")/.." && pwd)"
 dir="${FUZZ_BUILD_DIR:-$root/build-fuzz}"
 seconds="${FUZZ_SECONDS:-60}"
 
-"$root/scripts/setup.sh"
+[ "${VACANT_SET_UP:-}" = 1 ] || "$root/scripts/setup.sh"
 cmake -S "$root" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DCMAKE_CXX_COMPILER=clang++ -DVACANT_FUZZ=ON -DVACANT_TESTS=OFF -DVACANT_WERROR=ON > /dev/null
 cmake --build "$dir" --target fuzz_all

@@ -7,20 +7,24 @@
 # checked and its VACANT.EXE run beside the POSIX build (build/) run by run.
 #   scripts/test-windows.sh            install what is missing, build, test
 #   scripts/test-windows.sh --install  only install what is missing
+# VACANT_SET_UP=1 (set by .ci/run, which installs first) leaves out the installing.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 start_seconds=$SECONDS
 
 . "$root/scripts/packages.sh"
-"$root/scripts/package-windows.sh" --install
-install_missing wine wine64 googletest icoutils unzip
-# Wine's 32-bit half runs the 32-bit build: packages of the i386 architecture.
-if ! have_pkg wine32:i386; then
-  if ! dpkg --print-foreign-architectures | grep -qx i386; then
-    $SUDO dpkg --add-architecture i386
-    apt_lists_stale=1
+# .ci/run installs once, before its stages (VACANT_SET_UP=1).
+if [ "${VACANT_SET_UP:-}" != 1 ] || [ "${1:-}" = "--install" ]; then
+  "$root/scripts/package-windows.sh" --install
+  install_missing wine wine64 googletest icoutils unzip
+  # Wine's 32-bit half runs the 32-bit build: packages of the i386 architecture.
+  if ! have_pkg wine32:i386; then
+    if ! dpkg --print-foreign-architectures | grep -qx i386; then
+      $SUDO dpkg --add-architecture i386
+      apt_lists_stale=1
+    fi
+    install_missing wine32:i386 || true
   fi
-  install_missing wine32:i386 || true
 fi
 wine32=""
 have_pkg wine32:i386 && wine32=1
@@ -32,7 +36,7 @@ fi
 if [ "${1:-}" = "--install" ]; then exit 0; fi
 
 # The POSIX build, which the Windows programs are run beside.
-"$root/scripts/setup.sh"
+[ "${VACANT_SET_UP:-}" = 1 ] || "$root/scripts/setup.sh"
 "$root/scripts/build.sh" "$root/build"
 
 # The prefix and its server belong to one build directory; a warm server
@@ -75,12 +79,8 @@ for bits in 64 32; do
     -DVACANT_WERROR=ON > /dev/null
   cmake --build "$dir"
   # Each test is a Wine process; a few at a time keep a loaded machine's
-  # Wine from starving. A test that failed is run once more, said loudly: a
-  # fault of the program fails again, a Wine hiccup does not.
-  if ! (cd "$dir" && ctest --output-on-failure -j "$wine_jobs"); then
-    echo "test-windows: RETRY: tests of the $bits-bit build failed under Wine; running those once more" >&2
-    (cd "$dir" && ctest --output-on-failure --rerun-failed)
-  fi
+  # Wine from starving.
+  (cd "$dir" && ctest --output-on-failure -j "$wine_jobs")
   wine_stop
 done
 

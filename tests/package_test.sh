@@ -2,7 +2,7 @@
 # cpack -G DEB on the build directory given, the package unpacked with
 # dpkg -x into a fresh tree (no root, no dpkg database), and the unpacked
 # programs run: --version (the project's version, given second), then a run
-# on the sample board. Run as root, the package is then installed for real,
+# on the sample board. Run as root (in CI it must be), the package is then installed for real,
 # its program and manual page found where Debian puts them, the README's
 # crontab job run under cron's PATH, and the package removed.
 set -euo pipefail
@@ -51,6 +51,8 @@ grep -q "C:\\\\WC30\\\\FILES\\\\GAMES\\\\100%FUN.ZIP" VACANT.RPT ||
   { echo "VACANT.RPT lacks the sample's entries"; exit 1; }
 
 if [ "$(id -u)" -ne 0 ]; then
+  # In CI the install is part of the test: not run as root, it fails.
+  [ -z "${CI:-}" ] || { echo "package: not root in CI, so not installed with apt-get"; exit 1; }
   echo "package: not root, so not installed with apt-get"
 elif dpkg -s vacant > /dev/null 2>&1; then
   # Another copy is the machine's own: it is neither replaced nor removed.

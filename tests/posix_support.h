@@ -16,9 +16,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <system_error>
+#include <thread>
 #include <vector>
 
 #include "test_support.h"
@@ -148,6 +150,26 @@ inline bool HaveTool(const std::string& name) {
     if (std::getenv("CI") != nullptr) FAIL() << name << " is not installed"; \
     GTEST_SKIP() << name << " is not installed";                             \
   }
+
+// Ends the test when it needs root and runs as another user: a failure in
+// CI, elsewhere a skip.
+#define REQUIRE_ROOT(why)                                               \
+  if (geteuid() != 0) {                                                 \
+    if (std::getenv("CI") != nullptr) FAIL() << "needs root " << (why); \
+    GTEST_SKIP() << "needs root " << (why);                             \
+  }
+
+// Polls until the condition holds, every 10 ms; false past the limit. What
+// a test waits for is what it can see (a file made, a line in a log).
+inline bool WaitUntil(const std::function<bool()>& holds,
+                      std::chrono::milliseconds limit = std::chrono::seconds(20)) {
+  const auto deadline = std::chrono::steady_clock::now() + limit;
+  while (!holds()) {
+    if (std::chrono::steady_clock::now() >= deadline) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return true;
+}
 
 // A fresh directory /tmp/<prefix>-XXXXXX, removed with all in it when the
 // object goes; Path() is "" when it could not be made. Always under /tmp, so

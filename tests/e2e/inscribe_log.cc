@@ -18,13 +18,11 @@ int main() {
   if (length <= 0) return 1;
   bytes[length - 1] = '\r';
   bytes[length] = '\n';
-  // The call before may not have let go of the log yet: wait a little for it.
-  HANDLE log = INVALID_HANDLE_VALUE;
-  for (int attempt = 0; attempt < 100 && log == INVALID_HANDLE_VALUE; ++attempt) {
-    log = CreateFileW(L"INSCRIBE.LOG", FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                      nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (log == INVALID_HANDLE_VALUE) Sleep(20);
-  }
+  // Shared for reading and writing: a call before that has not let go of
+  // the log yet stands in no call's way.
+  const HANDLE log =
+      CreateFileW(L"INSCRIBE.LOG", FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                  OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
   DWORD written = 0;
   const BOOL ok = log != INVALID_HANDLE_VALUE &&
                   WriteFile(log, bytes, static_cast<DWORD>(length + 1), &written, nullptr);

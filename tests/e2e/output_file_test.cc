@@ -25,8 +25,6 @@ using namespace vacant::testing;
 const char* const kDataFiles[] = {"MAKEWILD.DAT", "filearea.dat", "allfiles.dat"};
 constexpr uid_t kOtherUser = 65534;  // nobody
 
-bool IsRoot() { return geteuid() == 0; }
-
 // A board of 5,000 records in drive/wc30 of a fresh directory (drive/ is
 // C:), its data files remembered, and the report a plain run writes.
 class Board {
@@ -145,7 +143,7 @@ TEST(OutputFile, LinkOrHardLinkToADataFileIsRefusedNamingBoth) {
 }
 
 TEST(OutputFile, LinkOfAnotherUserIsNotFollowed) {
-  if (!IsRoot()) GTEST_SKIP() << "needs root to give the link another owner";
+  REQUIRE_ROOT("to give the link another owner");
   Board board;
   ASSERT_TRUE(board.Ok());
   const std::string victim = board.Top() + "/victim";
@@ -167,7 +165,7 @@ TEST(OutputFile, LinkOfAnotherUserIsNotFollowed) {
 // A link of root's or of the user's own is followed, and its target
 // replaced in its own folder, the link staying a link.
 TEST(OutputFile, FollowedLinkReplacesItsTargetWhole) {
-  if (!IsRoot()) GTEST_SKIP() << "needs root to run as another user";
+  REQUIRE_ROOT("to run as another user");
   struct Case {
     const char* name;
     uid_t link_owner;
@@ -319,7 +317,7 @@ TEST(OutputFile, SignalAtTheRenameSaysTheNewFileIsInPlace) {
 // leaves neither the temporary file nor a changed old one.
 TEST(OutputFile, SecondSignalRemovesTheTemporaryAndSaysSo) {
   REQUIRE_TOOL("strace");
-  if (!IsRoot()) GTEST_SKIP() << "needs root to give the old file another owner";
+  REQUIRE_ROOT("to give the old file another owner");
   Board board;
   ASSERT_TRUE(board.Ok());
   const std::string report = board.Dir() + "/VACANT.RPT";
@@ -415,10 +413,11 @@ TEST(OutputFile, FifoIsWrittenThroughAndItsWaitEndsOnASignal) {
     const std::string fifo = board.Dir() + "/VACANT.RPT";
     ASSERT_EQ(mkfifo(fifo.c_str(), 0644), 0);
     const std::string got = board.Top() + "/got";
+    // The reader says when it has read to the end.
     const CommandResult run =
-        board.Run("", "(cat '" + fifo + "' >'" + got + "' &) && sleep 0.2 &&");
+        board.Run("", "{ (cat '" + fifo + "' >'" + got + "'; : >'" + got + ".done') & } && ");
     EXPECT_EQ(run.Status, 0) << board.Errors();
-    RunCommand("sleep 0.2");
+    EXPECT_TRUE(WaitUntil([&] { return fs::exists(got + ".done"); })) << "the reader never ended";
     EXPECT_EQ(ReadFile(got), board.Report());
     EXPECT_TRUE(fs::is_fifo(fifo));
   }
@@ -426,12 +425,14 @@ TEST(OutputFile, FifoIsWrittenThroughAndItsWaitEndsOnASignal) {
   ASSERT_TRUE(board.Ok());
   const std::string fifo = board.Dir() + "/VACANT.RPT";
   ASSERT_EQ(mkfifo(fifo.c_str(), 0644), 0);
-  // timeout in the foreground passes the signal on to vacant once; in its
-  // own process group it would send it a second time, to the whole group.
+  // The signal comes once the run waits for a reader: at its first pause
+  // between two opens that found none, the run's first pause of all.
+  REQUIRE_TOOL("strace");
   const CommandResult run = RunCommand(
-      "cd '" + board.Dir() + "' && (VACANT_DRIVE_C='" + board.Top() +
-      "/drive' timeout --foreground -k 2 20 '" + VACANT_BINARY "' /PATH </dev/null >/dev/null 2>'" +
-      board.Top() + "/errors' & pid=$!; sleep 1; kill -INT $pid; wait $pid; echo $?)");
+      "cd '" + board.Dir() + "' && VACANT_DRIVE_C='" + board.Top() +
+      "/drive' ASAN_OPTIONS=detect_leaks=0 timeout -k 2 20 " + Strace() +
+      " -o /dev/null -e inject=nanosleep,clock_nanosleep:signal=SIGINT:when=1 '" + VACANT_BINARY +
+      "' /PATH </dev/null >/dev/null 2>'" + board.Top() + "/errors'; echo $?");
   EXPECT_EQ(run.Output, "130\n");
   EXPECT_EQ(board.Errors(),
             "vacant: interrupted by signal 2; VACANT.RPT is as it was before the run\n");
@@ -475,7 +476,7 @@ TEST(OutputFile, StaleTemporaryIsRemovedOnlyWhenCertainlyDead) {
 // A root run keeps the old file's owner, group and mode, but never its
 // set-id or sticky bits.
 TEST(OutputFile, RootRunKeepsTheOwnerGroupAndMode) {
-  if (!IsRoot()) GTEST_SKIP() << "needs root to give the old file another owner";
+  REQUIRE_ROOT("to give the old file another owner");
   struct Case {
     mode_t old_mode;
     mode_t new_mode;
@@ -503,7 +504,7 @@ TEST(OutputFile, RootRunKeepsTheOwnerGroupAndMode) {
 // to the user who runs vacant or to root: the board's user's link to
 // another folder, met on the way, is refused by name.
 TEST(OutputFile, LinkOfAnotherUserInsideAFollowedTargetIsNotFollowed) {
-  if (!IsRoot()) GTEST_SKIP() << "needs root to give the link another owner";
+  REQUIRE_ROOT("to give the link another owner");
   Board board;
   ASSERT_TRUE(board.Ok());
   const std::string victim = board.Top() + "/victim";
@@ -573,7 +574,7 @@ TEST(OutputFile, FifoReplacedWhileItsReaderIsAwaitedIsNeverWritten) {
 // stands or nowhere, never in the other folder, and no data file changes.
 TEST(OutputFile, FolderSwappedDuringTheRunIsNeverWrittenElsewhere) {
   REQUIRE_TOOL("strace");
-  if (!IsRoot()) GTEST_SKIP() << "needs root to give the old file another owner";
+  REQUIRE_ROOT("to give the old file another owner");
   // The opens of a whole run; the swap comes after each of the last ones,
   // the last of all being the temporary file's.
   int opens = 0;
@@ -695,7 +696,7 @@ TEST(OutputFile, FailureLinesNameTheFix) {
         << errors;
     EXPECT_FALSE(fs::exists(board.Dir() + "/VACANT.RPT"));
   }
-  if (!IsRoot()) GTEST_SKIP() << "needs root to run as another user";
+  REQUIRE_ROOT("to run as another user");
   Board board;
   ASSERT_TRUE(board.Ok());
   const std::string report = board.Dir() + "/VACANT.RPT";

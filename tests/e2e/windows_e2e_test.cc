@@ -14,7 +14,6 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
-#include <iostream>
 #include <iterator>
 #include <sstream>
 #include <string>
@@ -51,16 +50,10 @@ std::string WindowsProgram(const std::string& name) {
   return std::string(programs) + "/" + shipped;
 }
 
-// Wine's loader for the programs. Once 32-bit Wine is installed,
-// /usr/bin/wine takes the 32-bit loader, which starts a 64-bit program
-// through a 32-bit start.exe that waits for it and passes its status on.
-// That start.exe shares the console, gets the Ctrl-C as well, and now and
-// then crashes while it ends (status 139 or 137 in place of the program's
-// 130). A 64-bit program goes to the 64-bit loader itself: the status seen is
-// the program's own.
-std::string WineLoader() {
-  const std::string loader64 = "/usr/lib/wine/wine64";
-  if (WindowsBuild().empty() || !std::filesystem::exists(loader64)) return "/usr/bin/wine";
+// The prefix's kind, from the program's PE header: tests/windows/wine_run.sh
+// starts a 64-bit program with Wine's 64-bit loader itself, so that the
+// status seen is the program's own.
+std::string WineArch() {
   std::ifstream exe(WindowsProgram("vacant"), std::ios::binary);
   // The PE header's offset is at 0x3C; its machine field (0x8664 for
   // x86-64) follows the four bytes "PE\0\0".
@@ -70,9 +63,10 @@ std::string WineLoader() {
   exe.seekg(offset[0] | offset[1] << 8 | offset[2] << 16 | offset[3] << 24);
   exe.seekg(4, std::ios::cur);
   exe.read(reinterpret_cast<char*>(machine), sizeof machine);
-  return exe && (machine[0] | machine[1] << 8) == 0x8664 ? loader64 : "/usr/bin/wine";
+  return exe && (machine[0] | machine[1] << 8) == 0x8664 ? "win64" : "win32";
 }
-const std::string kWine = WineLoader();
+// Every Windows program, and cmd.exe, is started through the one script.
+const std::string kWine = VACANT_SOURCE_DIR "/tests/windows/wine_run.sh";
 
 #define REQUIRE_WINDOWS_BUILD()                                        \
   if (WindowsBuild().empty()) {                                        \
@@ -82,9 +76,11 @@ const std::string kWine = WineLoader();
 
 // What Wine needs besides the program's own variables. The Unix PATH does not
 // reach the program, so it is only Wine's.
-std::vector<std::string> WineEnvironment() {
+std::vector<std::string> WineEnvironment(seconds limit = kRunLimit) {
   return {"PATH=/usr/bin:/bin", std::string("WINEPREFIX=") + std::getenv("WINEPREFIX"),
-          "WINEDEBUG=-all",
+          "WINEARCH=" + WineArch(), "WINEDEBUG=-all",
+          // Ended by the script just before the caller's limit would end it.
+          "WINE_RUN_LIMIT=" + std::to_string(limit.count() - 5),
           std::string("HOME=") + (std::getenv("HOME") ? std::getenv("HOME") : "/")};
 }
 
@@ -421,18 +417,12 @@ TEST(WindowsEndToEnd, CmdGivesInscribeEveryKeptEntryIntact) {
       std::string::npos)
       << made.Stdout;
   std::filesystem::copy_file(WindowsBuild() + "/inscribe-log.exe", board + "/INSCRIBE.EXE");
-  // cmd.exe by its own name: a bare "cmd" goes through Wine's start.exe. On
-  // a loaded machine Wine now and then fails to start one INSCRIBE, and cmd
-  // says it cannot find it: that run is not the batch file's, and the batch
-  // file is run again, at most three times in all.
-  Outcome ran;
-  for (int attempt = 1; attempt <= 3; ++attempt) {
-    std::filesystem::remove(board + "/INSCRIBE.LOG");
-    ran = RunProgram({kWine, "cmd.exe", "/c", "VACANT.BAT"}, board, seconds(300), environment);
-    if (ran.TimedOut || ran.Stderr.find("Can't recognize 'INSCRIBE ") == std::string::npos) break;
-    std::cerr << "CmdGivesInscribeEveryKeptEntryIntact: RETRY: Wine could not start INSCRIBE:\n"
-              << ran.Stderr;
-  }
+  // cmd.exe by its own name: a bare "cmd" goes through Wine's start.exe.
+  std::filesystem::remove(board + "/INSCRIBE.LOG");
+  std::vector<std::string> cmd_environment = WineEnvironment(seconds(300));
+  cmd_environment.push_back("LANG=en_US");
+  const Outcome ran =
+      RunProgram({kWine, "cmd.exe", "/c", "VACANT.BAT"}, board, seconds(300), cmd_environment);
   ASSERT_FALSE(ran.TimedOut);
   EXPECT_EQ(ran.Status, 0) << ran.Stdout << ran.Stderr;
   std::vector<std::string> log = SplitLines(ReadFile(board + "/INSCRIBE.LOG"));
@@ -600,6 +590,25 @@ class Pane {
     return false;
   }
   void SendKeys(const std::string& keys) { Tmux("send-keys " + keys); }
+  // Waits until the pane's terminal neither echoes nor gathers lines: Wine's
+  // console has taken it. A key sent before then is echoed by the terminal
+  // and dropped as the console takes it.
+  bool WaitForRawTerminal(std::chrono::milliseconds limit = seconds(10)) {
+    std::string tty = Tmux("display-message -p '#{pane_tty}'").Output;
+    while (!tty.empty() && tty.back() == '\n') tty.pop_back();
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    while (std::chrono::steady_clock::now() < deadline) {
+      std::istringstream modes(RunCommand("stty -a -F '" + tty + "' 2>/dev/null").Output);
+      bool echo_off = false, lines_off = false;
+      for (std::string mode; modes >> mode;) {
+        echo_off = echo_off || mode == "-echo";
+        lines_off = lines_off || mode == "-icanon";
+      }
+      if (echo_off && lines_off) return true;
+      std::this_thread::sleep_for(milliseconds(20));
+    }
+    return false;
+  }
 
  private:
   CommandResult Tmux(const std::string& args) {
@@ -612,8 +621,9 @@ class Pane {
 
 // vacant.exe under Wine, for a pane's command line.
 std::string WineCommand() {
-  return "PATH=/usr/bin:/bin WINEDEBUG=-all WINEPREFIX='" + std::string(std::getenv("WINEPREFIX")) +
-         "' " + kWine + " '" + WindowsProgram("vacant") + "'";
+  return "PATH=/usr/bin:/bin WINEDEBUG=-all WINEARCH=" + WineArch() + " WINEPREFIX='" +
+         std::string(std::getenv("WINEPREFIX")) + "' " + kWine + " --console '" +
+         WindowsProgram("vacant") + "'";
 }
 
 TEST(WindowsEndToEnd, LiveScreenIsCellForCellTheSame) {
@@ -677,18 +687,12 @@ TEST(WindowsEndToEnd, KeyDuringTheWaitEndsItAtOnce) {
   Pane windows(dir.Path(), WineCommand(), "");
   ASSERT_TRUE(windows.Started());
   ASSERT_TRUE(windows.WaitFor("strike any key")) << windows.Capture();
-  std::this_thread::sleep_for(milliseconds(300));
+  ASSERT_TRUE(windows.WaitForRawTerminal()) << "the terminal still echoes:\n" << windows.Capture();
   windows.SendKeys("x");
   // Well before the 15 seconds are up, which began before the key was sent;
   // the room is for a loaded machine, where Wine's console is slow to pass
   // the key on.
-  if (windows.WaitFor("EXIT:2 MODES:SAME", seconds(10))) return;
-  // Now and then Wine's console leaves its terminal echoing in line mode:
-  // the key then shows on the screen and never reaches the program at all.
-  // The program would have kept the terminal from echoing it.
-  if (windows.Capture().find("strike any key x") != std::string::npos)
-    GTEST_SKIP() << "Wine's console echoed the key instead of passing it on";
-  FAIL() << windows.Capture();
+  EXPECT_TRUE(windows.WaitFor("EXIT:2 MODES:SAME", seconds(10))) << windows.Capture();
 }
 
 }  // namespace

@@ -107,11 +107,10 @@ if LC_ALL=C grep -q '[^ -~]' "$work/README.TXT"; then
 fi
 
 [ "${NO_WINE:-}" = 1 ] && { echo "download_test: $(basename "$zip"): contents checked, not run"; exit 0; }
-# A 64-bit program by Wine's 64-bit loader itself, not through a 32-bit
-# start.exe.
-loader=wine
-if [ "$bits" = 64 ] && [ -x /usr/lib/wine/wine64 ]; then loader=/usr/lib/wine/wine64; fi
-shown="$(WINEDEBUG=-all "$loader" "$unpacked/VACANT.EXE" --version)"
+# Started through the one script that starts Windows programs.
+export WINEARCH="win$bits"
+wine_run="$source_dir/tests/windows/wine_run.sh"
+shown="$("$wine_run" "$unpacked/VACANT.EXE" --version)"
 [[ "$shown" == "VACANT $version, "* ]] || fail "VACANT.EXE --version says: $shown"
 
 # Every command README.TXT shows ("    > ..."), in its order, in one cmd
@@ -130,7 +129,7 @@ cp -r "$unpacked" "$drive_c/VACANT"
 } > "$drive_c/readme-commands.bat"
 [ "$(grep -c 'errorlevel' "$drive_c/readme-commands.bat")" -ge 8 ] ||
   fail "README.TXT shows fewer commands than it should"
-WINEDEBUG=-all "$loader" cmd.exe /c 'C:\readme-commands.bat' > "$work/readme.out" 2>&1 < /dev/null ||
+"$wine_run" cmd.exe /c 'C:\readme-commands.bat' > "$work/readme.out" 2>&1 < /dev/null ||
   fail "a command README.TXT shows failed in cmd: $(tail -n 5 "$work/readme.out")"
 for made in wc30/VACANT.RPT wc30/VACANT.BAT DOSBox/C/wc30/VACANT.BAT SAMPLE/wc30/allfiles.dat; do
   [ -f "$drive_c/$made" ] || fail "README.TXT's commands did not make C:\\$made"
@@ -141,19 +140,7 @@ grep -q 'INSCRIBE C:\\WC30\\' "$drive_c/DOSBox/C/wc30/VACANT.BAT" ||
 rm -rf "$drive_c/VACANT" "$drive_c/wc30" "$drive_c/DOSBox" "$drive_c/SAMPLE" \
   "$drive_c/readme-commands.bat"
 
-# A case that failed is run once more, said loudly: a fault of the program
-# fails again, a hiccup of Wine's (a process it could not start on a loaded
-# machine) does not.
-e2e() {
-  VACANT_WINDOWS_BUILD="$windows_build" VACANT_WINDOWS_PROGRAMS="$unpacked" \
-    "$posix_build/vacant_tests" --gtest_filter="$1" 2>&1 | tee "$work/e2e.log"
-  return "${PIPESTATUS[0]}"
-}
-if ! e2e 'WindowsEndToEnd.*'; then
-  failed="$(sed -n 's/^\[  FAILED  \] \(WindowsEndToEnd\.[A-Za-z0-9_]*\)$/\1/p' "$work/e2e.log" |
-    sort -u | paste -sd: -)"
-  [ -n "$failed" ] || fail "the WindowsEndToEnd tests ended without naming a failed case"
-  echo "download_test: $(basename "$zip"): RETRY: $failed failed under Wine; running once more" >&2
-  e2e "$failed" || fail "$failed failed twice"
-fi
+VACANT_WINDOWS_BUILD="$windows_build" VACANT_WINDOWS_PROGRAMS="$unpacked" \
+  "$posix_build/vacant_tests" --gtest_filter='WindowsEndToEnd.*' ||
+  fail "the WindowsEndToEnd tests failed under Wine"
 echo "download_test: $(basename "$zip"): checked and run"
