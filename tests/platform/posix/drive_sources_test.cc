@@ -157,9 +157,9 @@ TEST_F(DriveSourcesTest, OwnerHomeIsThatOfTheFoldersOwner) {
   const passwd* me = getpwuid(getuid());
   ASSERT_NE(me, nullptr);
   EXPECT_EQ(host_path::OwnerHome(root_ + "/dosc"), std::optional<HostText>(me->pw_dir));
-  if (getuid() != 0) GTEST_SKIP() << "needs root to give the folder another owner";
+  REQUIRE_ROOT("to give the folder another owner");
   const passwd* other = getpwuid(65534);
-  if (other == nullptr) GTEST_SKIP() << "no user 65534";
+  ASSERT_NE(other, nullptr) << "no user 65534";
   const std::string other_home = other->pw_dir;
   ASSERT_EQ(chown((root_ + "/dosc").c_str(), 65534, 65534), 0);
   EXPECT_EQ(host_path::OwnerHome(root_ + "/dosc"), std::optional<HostText>(other_home));
