@@ -281,7 +281,7 @@ void RunSequence(RunState& s) {
          "Writing Output File: " + s.OutputName);
   const int exit_status = ShowShortfall(s);
   Status(s.Screen, screen_colour::kActive, screen_row::kComplete, "Output file is complete");
-  CloseDataFiles(s);
+  CloseDataFiles(s.Host, s.DataFiles);
   CommonExit(s, exit_status);
 }
 

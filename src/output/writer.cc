@@ -29,9 +29,9 @@ void WriteReportHeading(RunState& s) {
 }
 
 // The line has been built in slot LineIndex: it takes its place in the batch.
-void PutLine(RunState& s) {
-  ++s.Writer.LineIndex;
-  if (s.Writer.LineIndex > kFlushThreshold) FlushLineBuffer(s);
+void PutLine(Platform& host, WriterState& s) {
+  ++s.LineIndex;
+  if (s.LineIndex > kFlushThreshold) FlushLineBuffer(host, s);
 }
 
 }  // namespace
@@ -128,13 +128,13 @@ void ClearLineBuffer(WriterState& s) {
   s.LineIndex = 1;
 }
 
-void FlushLineBuffer(RunState& s) {
+void FlushLineBuffer(Platform& host, WriterState& s) {
   for (int i = 1; i <= kSlots; ++i) {
-    if (s.Writer.LineBuffer[i].empty()) continue;
-    s.Host.FileWriteLine(s.Writer.LineBuffer[i]);
-    s.Writer.LineBuffer[i].clear();
+    if (s.LineBuffer[i].empty()) continue;
+    host.FileWriteLine(s.LineBuffer[i]);
+    s.LineBuffer[i].clear();
   }
-  s.Writer.LineIndex = 1;
+  s.LineIndex = 1;
 }
 
 void WriteOutputFile(RunState& s) {
@@ -194,9 +194,9 @@ void WriteOutputFile(RunState& s) {
         AppendReportSafe(line, raw_directory);
         AppendReportSafe(line, raw_name);
       }
-      PutLine(s);
+      PutLine(s.Host, s.Writer);
     }
-    FlushLineBuffer(s);
+    FlushLineBuffer(s.Host, s.Writer);
   }
   s.Host.CloseFiles();
   s.Writer.OutputInPlace = true;

@@ -23,7 +23,7 @@ void ClearLineBuffer(WriterState& s);
 // FailureMessage names the output file from its creation to its close.
 void WriteOutputFile(RunState& s);
 // Writes the non-empty slots in order, empties them; LineIndex 1.
-void FlushLineBuffer(RunState& s);
+void FlushLineBuffer(Platform& host, WriterState& s);
 
 // For the report: a byte that would break a line (below 32, or 127) becomes '?'.
 std::string ReportSafe(std::string_view text);

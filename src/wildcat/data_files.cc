@@ -181,14 +181,14 @@ void LookUpAreaDirectory(Platform& host, DataFilesState& files, ScanState& s) {
     if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
 }
 
-void CloseDataFiles(RunState& s) {
-  if (s.DataFiles.AreaHandle != 0) {
-    CloseData(s.Host, s.DataFiles, s.DataFiles.AreaHandle, s.DataFiles.FileareaPath);
-    s.DataFiles.AreaHandle = 0;
+void CloseDataFiles(Platform& host, DataFilesState& files) {
+  if (files.AreaHandle != 0) {
+    CloseData(host, files, files.AreaHandle, files.FileareaPath);
+    files.AreaHandle = 0;
   }
-  if (s.DataFiles.DatabaseHandle != 0) {
-    CloseData(s.Host, s.DataFiles, s.DataFiles.DatabaseHandle, s.DataFiles.AllfilesPath);
-    s.DataFiles.DatabaseHandle = 0;
+  if (files.DatabaseHandle != 0) {
+    CloseData(host, files, files.DatabaseHandle, files.AllfilesPath);
+    files.DatabaseHandle = 0;
   }
 }
 

@@ -74,7 +74,8 @@ bool ParseFileRecord(ScanState& s);
 // Sets AreaDirectory for the record's area (empty when it has no usable one),
 // opening FILEAREA.DAT on first use; a failing read throws ECodeFailure.
 void LookUpAreaDirectory(Platform& host, DataFilesState& files, ScanState& s);
-// Closes FILEAREA.DAT and ALLFILES.DAT when open.
-void CloseDataFiles(RunState& s);
+// Closes FILEAREA.DAT and ALLFILES.DAT when open; a failing close throws
+// ECodeFailure.
+void CloseDataFiles(Platform& host, DataFilesState& files);
 
 }  // namespace vacant
