@@ -232,7 +232,7 @@ std::string LocateDataFile(RunState& s, const std::string& name) {
 
 void RunSequence(RunState& s) {
   ReserveLineBuffer(s.Writer);
-  ReserveRecordStore(s);
+  ReserveRecordStore(s.Host, s.Records);
   ClearLineBuffer(s.Writer);
   s.Records.Element = 1;
   int16_t mode = 0, columns = 0, rows = 0, memory = 0;
@@ -250,9 +250,10 @@ void RunSequence(RunState& s) {
   ShowHintsAndVersion(s);
   s.Failure.TrapArmed = true;
 
-  ReadConfiguration(s);
+  s.Failure.FailureMessage = "ERROR reading MAKEWILD.DAT";
+  ReadConfiguration(s.Host, s.Screen, s.DataFiles, s.Scan, s.BoardName);
   s.Host.Files().BoardFound(s.DataFiles.MakewildPath, s.DataFiles.AllfilesPath);
-  OpenFileDatabase(s);
+  OpenFileDatabase(s.Host, s.Screen, s.DataFiles, s.Scan);
   Status(s.Screen, screen_colour::kActive, screen_row::kReading, "Reading File Data");
   s.Scan.RecordNumber = 0;
   s.Records.Element = 1;
@@ -301,6 +302,8 @@ std::string CurrentDetail() {
     return failure.Detail;
   } catch (const ECodeFailure& failure) {
     return failure.Reason.empty() ? "ECode error" + NumberText(failure.ECode) : failure.Reason;
+  } catch (const StageEnded& ended) {
+    return ended.Reason;
   } catch (const std::bad_alloc&) {
     return "out of memory";
   } catch (const std::exception& error) {
@@ -397,6 +400,11 @@ int RunOnce(Platform& host, RunState& s) {
       // From a stage given only its groups: its screen is shown here.
       if (!failure.Reason.empty()) s.Failure.HostReason = failure.Reason;
       ECodeErrorScreen(s, failure.ECode);
+    } catch (const StageEnded& ended) {
+      if (s.Failure.Ending) throw;
+      // Its line is on the screen already; the common exit ends the run.
+      s.Failure.HostReason = ended.Reason;
+      CommonExit(s, ended.Status);
     } catch (...) {
       if (s.Failure.Ending) throw;
       ShowFailure(host, s);

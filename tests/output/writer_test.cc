@@ -32,7 +32,7 @@ struct DirectWriter {
                const std::string& board_name = "Test Board") {
     host.Date = "12-31-1999";
     ReserveLineBuffer(s.Writer);
-    ReserveRecordStore(s);
+    ReserveRecordStore(s.Host, s.Records);
     ClearLineBuffer(s.Writer);
     s.AutoOption = command == "/AUTO";
     s.PathOption = s.AutoOption || command == "/PATH";
