@@ -163,7 +163,8 @@ WorkloadResult RunWorkload(int records) {
   s.Records.AnyStored = s.Scan.EntryCount > 0;
   s.OutputName = "VACANT.BAT";
   ReserveLineBuffer(s.Writer);
-  WriteOutputFile(s);
+  WriteOutputFile(s.Host, {s.OutputName, s.BoardName, s.PathOption, s.AutoOption}, s.DataFiles,
+                  s.Records, s.Scan, s.Writer);
   s.Records.Store.StoreControl(store_action::kRelease, 1, size, 0, ECode);
   Check(ECode, "releasing the store");
   s.Records.StoreNumber = 0;

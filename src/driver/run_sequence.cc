@@ -277,7 +277,12 @@ void RunSequence(RunState& s) {
 
   Status(s.Screen, screen_colour::kActive, screen_row::kWriting,
          "Writing Output File: " + s.OutputName);
-  WriteOutputFile(s);
+  // A failure from the file's creation to its close is the output's own.
+  const std::string reading = s.Failure.FailureMessage;
+  s.Failure.FailureMessage = "ERROR -- writing: " + s.OutputName;
+  WriteOutputFile(s.Host, {s.OutputName, s.BoardName, s.PathOption, s.AutoOption}, s.DataFiles,
+                  s.Records, s.Scan, s.Writer);
+  s.Failure.FailureMessage = reading;
   Status(s.Screen, screen_colour::kDone, screen_row::kWriting,
          "Writing Output File: " + s.OutputName);
   const int exit_status = ShowShortfall(s);
