@@ -7,6 +7,7 @@
 #include "farstore/sort.h"
 #include "farstore/store.h"
 #include "output/writer.h"
+#include "run/error_screens.h"
 #include "run/run_state.h"
 #include "wildcat/data_files.h"
 #include "wildcat/layout.h"
@@ -162,7 +163,8 @@ WorkloadResult RunWorkload(int records) {
   s.Records.AnyStored = s.Scan.EntryCount > 0;
   s.OutputName = "VACANT.BAT";
   ReserveLineBuffer(s.Writer);
-  WriteOutputFile(s);
+  WriteOutputFile(s.Host, {s.OutputName, s.BoardName, s.PathOption, s.AutoOption}, s.DataFiles,
+                  s.Records, s.Scan, s.Writer);
   s.Records.Store.StoreControl(store_action::kRelease, 1, size, 0, ECode);
   Check(ECode, "releasing the store");
   s.Records.StoreNumber = 0;
@@ -188,7 +190,13 @@ void OpenMissingDatabase() {
   RunState s(host);
   s.DataFiles.MakewildPath = "C:\\WC30\\MAKEWILD.DAT";
   s.DataFiles.AllfilesPath = "C:\\WC30\\ALLFILES.DAT";
-  OpenFileDatabase(s);
+  // As the run sequence does: the stage's end goes on to the common exit.
+  try {
+    OpenFileDatabase(s.Host, s.Screen, s.DataFiles, s.Scan);
+  } catch (const StageEnded& ended) {
+    s.Failure.HostReason = ended.Reason;
+    CommonExit(s, ended.Status);
+  }
 }
 
 }  // namespace vacant::proof

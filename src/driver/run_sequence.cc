@@ -89,19 +89,19 @@ void ReadOptions(RunState& s) {
   if (s.CommandTail.find("/PATH") != std::string::npos) s.PathOption = true;
 }
 
-void ShowHintsAndVersion(RunState& s) {
-  if (!s.PathOption)
-    ShowOnRow(s.Screen, screen_row::kPathHint,
+void ShowHintsAndVersion(Platform& host, ScreenState& screen, DataFilesState& files,
+                         bool PathOption, bool AutoOption, int16_t& DosVersion) {
+  if (!PathOption)
+    ShowOnRow(screen, screen_row::kPathHint,
               "To include pathnames in the listing, use VACANT /PATH");
-  if (!s.AutoOption)
-    ShowOnRow(s.Screen, screen_row::kAutoHint,
-              "To create an INSCRIBE batch file, use VACANT /AUTO");
-  GetDosVersion(s.Host, s.DosVersion);
-  s.Host.MoveCursor(screen_row::kDosVersion, screen_row::kDosVersionColumn);
-  s.Host.WriteText("DOS Version ");
-  s.Host.WriteText(PictureNumber(s.DosVersion / 100.0));
-  s.Host.WriteText(" detected.");
-  s.DataFiles.OpenMode = s.DosVersion >= 300 ? kOpenShared : 0;
+  if (!AutoOption)
+    ShowOnRow(screen, screen_row::kAutoHint, "To create an INSCRIBE batch file, use VACANT /AUTO");
+  GetDosVersion(host, DosVersion);
+  host.MoveCursor(screen_row::kDosVersion, screen_row::kDosVersionColumn);
+  host.WriteText("DOS Version ");
+  host.WriteText(PictureNumber(DosVersion / 100.0));
+  host.WriteText(" detected.");
+  files.OpenMode = DosVersion >= 300 ? kOpenShared : 0;
 }
 
 // A status line in the active colour, or shown again in the finished one.
@@ -120,41 +120,41 @@ std::string GroupedNumber(int64_t value) {
 
 // What the run could not list is said on the screen, on standard error and
 // in the exit status.
-int ShowShortfall(RunState& s) {
+int ShowShortfall(ScreenState& screen, const WriterState& writer, const ScanState& scan,
+                  const std::string& OutputName, std::string& HostReason) {
   int exit_status = status::kComplete;
   std::string reason;
-  if (s.Writer.UnsafeEntries > 0) {
-    Status(s.Screen, screen_colour::kActive, screen_row::kUnsafeEntries,
-           NumberText(s.Writer.UnsafeEntries) + (s.Writer.UnsafeEntries == 1
-                                                     ? " ENTRY WITH AN UNSAFE NAME LEFT OUT"
-                                                     : " ENTRIES WITH UNSAFE NAMES LEFT OUT"));
+  if (writer.UnsafeEntries > 0) {
+    Status(screen, screen_colour::kActive, screen_row::kUnsafeEntries,
+           NumberText(writer.UnsafeEntries) + (writer.UnsafeEntries == 1
+                                                   ? " ENTRY WITH AN UNSAFE NAME LEFT OUT"
+                                                   : " ENTRIES WITH UNSAFE NAMES LEFT OUT"));
     exit_status = status::kIncomplete;
-    reason = std::to_string(s.Writer.UnsafeEntries) +
-             (s.Writer.UnsafeEntries == 1 ? " entry left out of " : " entries left out of ") +
-             s.OutputName + " for names INSCRIBE cannot be given safely:";
-    for (size_t i = 0; i < s.Writer.UnsafeNames.size(); ++i) {
-      reason += (i == 0 ? " \"" : ", \"") + s.Writer.UnsafeNames[i] + "\"";
-      if (i < s.Writer.UnsafeReasons.size() && !s.Writer.UnsafeReasons[i].empty())
-        reason += " (" + s.Writer.UnsafeReasons[i] + ")";
+    reason = std::to_string(writer.UnsafeEntries) +
+             (writer.UnsafeEntries == 1 ? " entry left out of " : " entries left out of ") +
+             OutputName + " for names INSCRIBE cannot be given safely:";
+    for (size_t i = 0; i < writer.UnsafeNames.size(); ++i) {
+      reason += (i == 0 ? " \"" : ", \"") + writer.UnsafeNames[i] + "\"";
+      if (i < writer.UnsafeReasons.size() && !writer.UnsafeReasons[i].empty())
+        reason += " (" + writer.UnsafeReasons[i] + ")";
     }
-    if (s.Writer.UnsafeEntries > static_cast<int32_t>(s.Writer.UnsafeNames.size()))
+    if (writer.UnsafeEntries > static_cast<int32_t>(writer.UnsafeNames.size()))
       reason +=
-          " and " + std::to_string(s.Writer.UnsafeEntries - s.Writer.UnsafeNames.size()) + " more";
+          " and " + std::to_string(writer.UnsafeEntries - writer.UnsafeNames.size()) + " more";
   }
   // A store that filled with the last selected file still listed them all.
-  if (s.Scan.StoreFull && s.Scan.NotStored > 0) {
-    Status(
-        s.Screen, screen_colour::kActive, screen_row::kStoreFull,
-        "STORE FULL AT" + NumberText(s.Scan.EntryCount) + " FILES - DESCRIBE THESE AND RUN AGAIN");
+  if (scan.StoreFull && scan.NotStored > 0) {
+    Status(screen, screen_colour::kActive, screen_row::kStoreFull,
+           "STORE FULL AT" + NumberText(scan.EntryCount) + " FILES - DESCRIBE THESE AND RUN AGAIN");
     exit_status = status::kIncomplete;
     if (!reason.empty()) reason += "; ";
     // The entries left out of VACANT.BAT were stored but are not listed.
     reason +=
-        "the store filled: " + GroupedNumber(int64_t{s.Scan.EntryCount} - s.Writer.UnsafeEntries) +
-        " of " + GroupedNumber(int64_t{s.Scan.EntryCount} + s.Scan.NotStored) + " listed in " +
-        s.OutputName + "; describe them and run again for the rest";
+        "the store filled: " + GroupedNumber(int64_t{scan.EntryCount} - writer.UnsafeEntries) +
+        " of " + GroupedNumber(int64_t{scan.EntryCount} + scan.NotStored) + " listed in " +
+        OutputName + "; describe them and run again for the rest";
   }
-  s.Failure.HostReason = reason;
+  HostReason = reason;
   return exit_status;
 }
 
@@ -171,8 +171,8 @@ std::optional<std::string> InformationFor(std::string_view command_line) {
 // written; status 2, with the map so far, when MAKEWILD.DAT is nowhere.
 bool AsksForDrives(std::string_view command_line) { return AsciiUpper(command_line) == "--DRIVES"; }
 
-int ShowDrives(Platform& host, RunState& s) {
-  const std::optional<std::string> makewild = FindDataFile(s, "MAKEWILD.DAT");
+int ShowDrives(Platform& host, FailureState& failure) {
+  const std::optional<std::string> makewild = FindDataFile(host, failure, "MAKEWILD.DAT");
   std::string allfiles;
   if (makewild) {
     allfiles = NamedDatabase(host, *makewild);
@@ -190,49 +190,50 @@ std::string PictureNumber(double value) {
   return text;
 }
 
-std::optional<std::string> FindDataFile(RunState& s, const std::string& name) {
+std::optional<std::string> FindDataFile(Platform& host, FailureState& failure,
+                                        const std::string& name) {
   std::string work = name;
-  s.Failure.FailureMessage = "Unable to locate " + name;
+  failure.FailureMessage = "Unable to locate " + name;
   int16_t count = 0;
-  CountFiles(s.Host, work + '\0', count);
+  CountFiles(host, work + '\0', count);
   if (count >= 1) return name;
   // DOS's 67 characters; a host's PATH entry is as long as its system lets it be.
-  const size_t room = s.Host.Files().DirectoryRoom();
+  const size_t room = host.Files().DirectoryRoom();
   std::string buffer(room, ' ');
   int16_t drive = 0, ECode = 0;
-  DirService(s.Host, dos_action::kGetDirectory, drive, buffer, ECode);
-  CountFiles(s.Host, work + '\0', count);
+  DirService(host, dos_action::kGetDirectory, drive, buffer, ECode);
+  CountFiles(host, work + '\0', count);
   if (count == 0) {
     buffer.assign(room, ' ');
-    LocateFile(s.Host, name + '\0', attribute::kNormal, buffer, ECode);
+    LocateFile(host, name + '\0', attribute::kNormal, buffer, ECode);
   }
   buffer = TrimTrailingBlanks(AsciiUpper(buffer));
   if (buffer.empty()) {
-    s.Failure.HostReason = name + " is neither in the current directory nor in a PATH directory; " +
-                           s.Host.Files().HostTerms(name) + s.Host.Files().PassedOverEntries();
+    failure.HostReason = name + " is neither in the current directory nor in a PATH directory; " +
+                         host.Files().HostTerms(name) + host.Files().PassedOverEntries();
     return std::nullopt;
   }
   const std::string prefix = std::string(1, static_cast<char>((drive & 0xFF) + 64)) + ":\\";
   if (buffer.compare(1, 2, ":\\") != 0) buffer = prefix + buffer;
   buffer.back() = '\\';
   work = buffer + name;
-  CountFiles(s.Host, work + '\0', count);
+  CountFiles(host, work + '\0', count);
   if (count == 0) {
-    s.Failure.HostReason = "unable to locate " + s.Host.Files().HostTerms(work);
+    failure.HostReason = "unable to locate " + host.Files().HostTerms(work);
     return std::nullopt;
   }
   return work;
 }
 
 std::string LocateDataFile(RunState& s, const std::string& name) {
-  std::optional<std::string> found = FindDataFile(s, name);
+  std::optional<std::string> found = FindDataFile(s.Host, s.Failure, name);
   if (!found) FullErrorScreen(s, 0);
   return *found;
 }
 
 void RunSequence(RunState& s) {
   ReserveLineBuffer(s.Writer);
-  ReserveRecordStore(s);
+  ReserveRecordStore(s.Host, s.Records);
   ClearLineBuffer(s.Writer);
   s.Records.Element = 1;
   int16_t mode = 0, columns = 0, rows = 0, memory = 0;
@@ -247,12 +248,13 @@ void RunSequence(RunState& s) {
   s.DataFiles.FileareaPath = LocateDataFile(s, "FILEAREA.DAT");
   ReadOptions(s);
   s.Host.Files().ExpectText(s.OutputName);
-  ShowHintsAndVersion(s);
+  ShowHintsAndVersion(s.Host, s.Screen, s.DataFiles, s.PathOption, s.AutoOption, s.DosVersion);
   s.Failure.TrapArmed = true;
 
-  ReadConfiguration(s);
+  s.Failure.FailureMessage = "ERROR reading MAKEWILD.DAT";
+  ReadConfiguration(s.Host, s.Screen, s.DataFiles, s.Scan, s.BoardName);
   s.Host.Files().BoardFound(s.DataFiles.MakewildPath, s.DataFiles.AllfilesPath);
-  OpenFileDatabase(s);
+  OpenFileDatabase(s.Host, s.Screen, s.DataFiles, s.Scan);
   Status(s.Screen, screen_colour::kActive, screen_row::kReading, "Reading File Data");
   s.Scan.RecordNumber = 0;
   s.Records.Element = 1;
@@ -276,12 +278,18 @@ void RunSequence(RunState& s) {
 
   Status(s.Screen, screen_colour::kActive, screen_row::kWriting,
          "Writing Output File: " + s.OutputName);
-  WriteOutputFile(s);
+  // A failure from the file's creation to its close is the output's own.
+  const std::string reading = s.Failure.FailureMessage;
+  s.Failure.FailureMessage = "ERROR -- writing: " + s.OutputName;
+  WriteOutputFile(s.Host, {s.OutputName, s.BoardName, s.PathOption, s.AutoOption}, s.DataFiles,
+                  s.Records, s.Scan, s.Writer);
+  s.Failure.FailureMessage = reading;
   Status(s.Screen, screen_colour::kDone, screen_row::kWriting,
          "Writing Output File: " + s.OutputName);
-  const int exit_status = ShowShortfall(s);
+  const int exit_status =
+      ShowShortfall(s.Screen, s.Writer, s.Scan, s.OutputName, s.Failure.HostReason);
   Status(s.Screen, screen_colour::kActive, screen_row::kComplete, "Output file is complete");
-  CloseDataFiles(s);
+  CloseDataFiles(s.Host, s.DataFiles);
   CommonExit(s, exit_status);
 }
 
@@ -301,6 +309,8 @@ std::string CurrentDetail() {
     return failure.Detail;
   } catch (const ECodeFailure& failure) {
     return failure.Reason.empty() ? "ECode error" + NumberText(failure.ECode) : failure.Reason;
+  } catch (const StageEnded& ended) {
+    return ended.Reason;
   } catch (const std::bad_alloc&) {
     return "out of memory";
   } catch (const std::exception& error) {
@@ -386,7 +396,7 @@ int RunOnce(Platform& host, RunState& s) {
         host.WriteInformation(*text);
         return status::kComplete;
       }
-      if (AsksForDrives(command_line)) return ShowDrives(host, s);
+      if (AsksForDrives(command_line)) return ShowDrives(host, s.Failure);
       RunSequence(s);
     } catch (const RunEnded&) {
       throw;
@@ -397,6 +407,11 @@ int RunOnce(Platform& host, RunState& s) {
       // From a stage given only its groups: its screen is shown here.
       if (!failure.Reason.empty()) s.Failure.HostReason = failure.Reason;
       ECodeErrorScreen(s, failure.ECode);
+    } catch (const StageEnded& ended) {
+      if (s.Failure.Ending) throw;
+      // Its line is on the screen already; the common exit ends the run.
+      s.Failure.HostReason = ended.Reason;
+      CommonExit(s, ended.Status);
     } catch (...) {
       if (s.Failure.Ending) throw;
       ShowFailure(host, s);

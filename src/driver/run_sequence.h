@@ -29,7 +29,8 @@ int RunVacant(Platform& host);
 std::string LocateDataFile(RunState& s, const std::string& name);
 // The same without the screen: nothing, with HostReason saying why, when
 // the file is nowhere.
-std::optional<std::string> FindDataFile(RunState& s, const std::string& name);
+std::optional<std::string> FindDataFile(Platform& host, FailureState& failure,
+                                        const std::string& name);
 
 // The number picture "#.##": digit, point, two decimals, rounded.
 std::string PictureNumber(double value);

@@ -1,7 +1,6 @@
 #include "output/writer.h"
 
 #include "platform/dos_path.h"
-#include "run/error_screens.h"
 
 namespace vacant {
 
@@ -13,25 +12,25 @@ constexpr size_t kNameWidth = 12;
 constexpr size_t kLongestBatchLine = 127;
 constexpr std::string_view kInscribe = "INSCRIBE ";
 
-void WriteReportHeading(RunState& s) {
-  const std::string name = ReportSafe(s.BoardName);
+void WriteReportHeading(Platform& host, const std::string& BoardName) {
+  const std::string name = ReportSafe(BoardName);
   const std::string indent((80 - name.size()) / 2, ' ');
-  const std::string date = s.Host.DateText();
+  const std::string date = host.DateText();
   const std::string short_date =
       date.substr(0, 6) + (date.size() >= 2 ? date.substr(date.size() - 2) : "");
-  s.Host.FileWriteLine("");
-  s.Host.FileWriteLine(indent + name);
-  s.Host.FileWriteLine(indent + std::string(name.size(), '-'));
-  s.Host.FileWriteLine("");
-  s.Host.FileWriteLine("                REPORT OF FILES WITH NO DESCRIPTIONS - " + short_date);
-  s.Host.FileWriteLine(std::string(79, '='));
-  s.Host.FileWriteLine("");
+  host.FileWriteLine("");
+  host.FileWriteLine(indent + name);
+  host.FileWriteLine(indent + std::string(name.size(), '-'));
+  host.FileWriteLine("");
+  host.FileWriteLine("                REPORT OF FILES WITH NO DESCRIPTIONS - " + short_date);
+  host.FileWriteLine(std::string(79, '='));
+  host.FileWriteLine("");
 }
 
 // The line has been built in slot LineIndex: it takes its place in the batch.
-void PutLine(RunState& s) {
-  ++s.Writer.LineIndex;
-  if (s.Writer.LineIndex > kFlushThreshold) FlushLineBuffer(s);
+void PutLine(Platform& host, WriterState& s) {
+  ++s.LineIndex;
+  if (s.LineIndex > kFlushThreshold) FlushLineBuffer(host, s);
 }
 
 }  // namespace
@@ -128,48 +127,45 @@ void ClearLineBuffer(WriterState& s) {
   s.LineIndex = 1;
 }
 
-void FlushLineBuffer(RunState& s) {
+void FlushLineBuffer(Platform& host, WriterState& s) {
   for (int i = 1; i <= kSlots; ++i) {
-    if (s.Writer.LineBuffer[i].empty()) continue;
-    s.Host.FileWriteLine(s.Writer.LineBuffer[i]);
-    s.Writer.LineBuffer[i].clear();
+    if (s.LineBuffer[i].empty()) continue;
+    host.FileWriteLine(s.LineBuffer[i]);
+    s.LineBuffer[i].clear();
   }
-  s.Writer.LineIndex = 1;
+  s.LineIndex = 1;
 }
 
-void WriteOutputFile(RunState& s) {
-  // A failure from the file's creation to its close is the output's own.
-  const std::string reading = s.Failure.FailureMessage;
-  s.Failure.FailureMessage = "ERROR -- writing: " + s.OutputName;
+void WriteOutputFile(Platform& host, const OutputRequest& request, const DataFilesState& files,
+                     RecordStoreState& records, const ScanState& scan, WriterState& writer) {
   // Every data file the run found, opened or not, is never the output.
-  for (const std::string* path :
-       {&s.DataFiles.MakewildPath, &s.DataFiles.FileareaPath, &s.DataFiles.AllfilesPath})
-    if (!path->empty()) s.Host.Files().NoteDataFile(*path);
-  s.Host.OpenTextFile(s.OutputName);
-  if (s.AutoOption) {
-    s.Host.FileWriteLine("ECHO OFF");
+  for (const std::string* path : {&files.MakewildPath, &files.FileareaPath, &files.AllfilesPath})
+    if (!path->empty()) host.Files().NoteDataFile(*path);
+  host.OpenTextFile(request.OutputName);
+  if (request.AutoOption) {
+    host.FileWriteLine("ECHO OFF");
   } else {
-    WriteReportHeading(s);
+    WriteReportHeading(host, request.BoardName);
   }
-  if (!s.Records.AnyStored) {
-    s.Host.FileWriteLine(s.AutoOption
-                             ? "echo   ** NO FILES WITHOUT DESCRIPTIONS WERE FOUND **"
-                             : "               ** NO FILES WITHOUT DESCRIPTIONS WERE FOUND **");
+  if (!records.AnyStored) {
+    host.FileWriteLine(request.AutoOption
+                           ? "echo   ** NO FILES WITHOUT DESCRIPTIONS WERE FOUND **"
+                           : "               ** NO FILES WITHOUT DESCRIPTIONS WERE FOUND **");
   } else {
     std::string entry, name, directory;
-    for (s.Records.Element = 1; s.Records.Element <= s.Scan.EntryCount; ++s.Records.Element) {
+    for (records.Element = 1; records.Element <= scan.EntryCount; ++records.Element) {
       // Each line is built in its slot, which keeps its room from batch to batch.
-      std::string& line = s.Writer.LineBuffer[s.Writer.LineIndex];
-      entry.assign(s.Scan.LongestEntry, ' ');
+      std::string& line = writer.LineBuffer[writer.LineIndex];
+      entry.assign(scan.LongestEntry, ' ');
       int16_t length = 0, ECode = 0;
-      s.Records.Store.StoreGet(length, 1, s.Records.Element, entry, ECode);
-      if (ECode > 0) ECodeErrorScreen(s, ECode);
+      records.Store.StoreGet(length, 1, records.Element, entry, ECode);
+      if (ECode > 0) throw ECodeFailure{ECode, ""};
       std::string_view view(entry);
       const std::string_view raw_name = TrimTrailingBlanks(view.substr(0, kNameWidth));
-      const std::string_view raw_directory = s.PathOption && view.size() > kNameWidth
+      const std::string_view raw_directory = request.PathOption && view.size() > kNameWidth
                                                  ? TrimTrailingBlanks(view.substr(kNameWidth))
                                                  : std::string_view();
-      if (s.AutoOption) {
+      if (request.AutoOption) {
         // Batch lines are run: a byte that could add a command, or a name
         // that is no single file, leaves the entry out.
         // COMMAND.COM reads "/X" in a directory as a switch, and a longer
@@ -179,10 +175,10 @@ void WriteOutputFile(RunState& s) {
                           raw_directory.find('/') == std::string_view::npos &&
                           kInscribe.size() + directory.size() + name.size() <= kLongestBatchLine;
         if (!safe) {
-          ++s.Writer.UnsafeEntries;
-          if (s.Writer.UnsafeNames.size() < kUnsafeNamesKept) {
-            s.Writer.UnsafeNames.push_back(ReportSafe(raw_directory) + ReportSafe(raw_name));
-            s.Writer.UnsafeReasons.push_back(UnsafeReason(
+          ++writer.UnsafeEntries;
+          if (writer.UnsafeNames.size() < kUnsafeNamesKept) {
+            writer.UnsafeNames.push_back(ReportSafe(raw_directory) + ReportSafe(raw_name));
+            writer.UnsafeReasons.push_back(UnsafeReason(
                 raw_directory, raw_name, kInscribe.size() + directory.size() + name.size()));
           }
           continue;
@@ -194,13 +190,12 @@ void WriteOutputFile(RunState& s) {
         AppendReportSafe(line, raw_directory);
         AppendReportSafe(line, raw_name);
       }
-      PutLine(s);
+      PutLine(host, writer);
     }
-    FlushLineBuffer(s);
+    FlushLineBuffer(host, writer);
   }
-  s.Host.CloseFiles();
-  s.Writer.OutputInPlace = true;
-  s.Failure.FailureMessage = reading;
+  host.CloseFiles();
+  writer.OutputInPlace = true;
 }
 
 }  // namespace vacant

@@ -19,11 +19,20 @@ constexpr size_t kUnsafeNamesKept = 20;
 void ReserveLineBuffer(WriterState& s);
 // Every slot empty; LineIndex 1.
 void ClearLineBuffer(WriterState& s);
+// What the run sequence read that the output follows.
+struct OutputRequest {
+  const std::string& OutputName;
+  const std::string& BoardName;  // the report's heading
+  bool PathOption;
+  bool AutoOption;
+};
 // Writes the heading and one line per stored entry, then closes the file.
-// FailureMessage names the output file from its creation to its close.
-void WriteOutputFile(RunState& s);
+// The caller names the output file in FailureMessage from its creation to
+// its close; a failed read of the store throws ECodeFailure.
+void WriteOutputFile(Platform& host, const OutputRequest& request, const DataFilesState& files,
+                     RecordStoreState& records, const ScanState& scan, WriterState& writer);
 // Writes the non-empty slots in order, empties them; LineIndex 1.
-void FlushLineBuffer(RunState& s);
+void FlushLineBuffer(Platform& host, WriterState& s);
 
 // For the report: a byte that would break a line (below 32, or 127) becomes '?'.
 std::string ReportSafe(std::string_view text);

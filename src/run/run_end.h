@@ -32,4 +32,12 @@ struct ECodeFailure {
   std::string Reason;
 };
 
+// Thrown where a stage that is given only its groups ends the run after its
+// own line on the screen: the run sequence sets HostReason to Reason and
+// goes to the common exit with Status.
+struct StageEnded {
+  int Status;
+  std::string Reason;
+};
+
 }  // namespace vacant

@@ -19,34 +19,33 @@ int32_t RoundedQuotient(int32_t value, int32_t divisor) {
 
 }  // namespace
 
-void ReserveRecordStore(RunState& s) {
+void ReserveRecordStore(Platform& host, RecordStoreState& s) {
   constexpr int32_t kKeptBytes = 65536;
   constexpr int32_t kBytesPerElement = 35;
-  const int32_t pool = s.Host.ResizeFarPool(0);
+  const int32_t pool = host.ResizeFarPool(0);
   const int32_t amount = pool - kKeptBytes;
-  const int32_t rest = s.Host.ResizeFarPool(-(amount + 16));
+  const int32_t rest = host.ResizeFarPool(-(amount + 16));
   if (rest != pool - amount - 16) {
-    s.Host.MoveCursor(screen_row::kSetmem, screen_row::kSetmemColumn);
-    s.Host.WriteLine("Unable to use Setmem");
-    s.Failure.HostReason = "the far-memory pool could not be resized (Unable to use Setmem)";
-    CommonExit(s, status::kBeforeTrap);
+    host.MoveCursor(screen_row::kSetmem, screen_row::kSetmemColumn);
+    host.WriteLine("Unable to use Setmem");
+    throw StageEnded{status::kBeforeTrap,
+                     "the far-memory pool could not be resized (Unable to use Setmem)"};
   }
   const int16_t limit = static_cast<int16_t>(RoundedQuotient(amount, kBytesPerElement));
-  s.Records.Element = limit;
-  s.Records.StoreCapacity = limit;
-  s.Records.StoreNumber = 1;
+  s.Element = limit;
+  s.StoreCapacity = limit;
+  s.StoreNumber = 1;
   int32_t size = amount;
   int16_t ECode = 0;
-  s.Records.Store.StoreControl(store_action::kReserve, s.Records.StoreNumber, size,
-                               s.Records.Element, ECode);
+  s.Store.StoreControl(store_action::kReserve, s.StoreNumber, size, s.Element, ECode);
   if (ECode > 0) {
-    s.Failure.HostReason = "the record store of" + NumberText(limit) + " entries in" +
-                           NumberText(amount) + " bytes could not be reserved (ECode" +
-                           NumberText(ECode) + ")";
+    std::string reason = "the record store of" + NumberText(limit) + " entries in" +
+                         NumberText(amount) + " bytes could not be reserved (ECode" +
+                         NumberText(ECode) + ")";
     // Where the host caps the program's memory, that cap is the likely cause.
-    if (const std::string cap = s.Host.MemoryLimitText(); !cap.empty())
-      s.Failure.HostReason += "; " + cap + ": raise it";
-    ECodeErrorScreen(s, ECode);
+    if (const std::string cap = host.MemoryLimitText(); !cap.empty())
+      reason += "; " + cap + ": raise it";
+    throw ECodeFailure{ECode, reason};
   }
 }
 

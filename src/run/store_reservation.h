@@ -8,7 +8,8 @@ namespace vacant {
 
 // Keeps 65,536 bytes of the pool, gives the rest back and reserves store 1
 // with it, 35 bytes for each element. Sets StoreCapacity and Element. Ends
-// the run when the pool cannot be resized or the reservation fails.
-void ReserveRecordStore(RunState& s);
+// the run when the pool cannot be resized (StageEnded, after its line on the
+// screen) or the reservation fails (ECodeFailure).
+void ReserveRecordStore(Platform& host, RecordStoreState& s);
 
 }  // namespace vacant

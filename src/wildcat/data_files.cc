@@ -1,5 +1,7 @@
 #include "wildcat/data_files.h"
 
+#include <utility>
+
 #include "dosfile/dos_file.h"
 #include "platform/dos_path.h"
 #include "run/error_screens.h"
@@ -65,25 +67,25 @@ uint16_t ReadBlock(Platform& host, int16_t handle, const std::string& path, int6
 
 }  // namespace
 
-void ReadConfiguration(RunState& s) {
-  s.Failure.FailureMessage = "ERROR reading MAKEWILD.DAT";
-  s.Scan.RecordBuffer.assign(layout::kMakewildBlock, ' ');
-  OpenData(s.Host, s.DataFiles, s.DataFiles.MakewildPath, s.DataFiles.DatabaseHandle);
-  uint16_t got = ReadBlock(s.Host, s.DataFiles.DatabaseHandle, s.DataFiles.MakewildPath, 0,
-                           s.Scan.RecordBuffer, layout::kMakewildBlock, true);
+void ReadConfiguration(Platform& host, ScreenState& screen, DataFilesState& files, ScanState& scan,
+                       std::string& BoardName) {
+  scan.RecordBuffer.assign(layout::kMakewildBlock, ' ');
+  OpenData(host, files, files.MakewildPath, files.DatabaseHandle);
+  uint16_t got = ReadBlock(host, files.DatabaseHandle, files.MakewildPath, 0, scan.RecordBuffer,
+                           layout::kMakewildBlock, true);
   if (got >= layout::kMakewildBlock) {
-    s.BoardName.assign(
-        ReadTextField(s.Scan.RecordBuffer, layout::kBoardNameAt, layout::kBoardNameMax).Text);
-    RequestColour(s.Screen, screen_colour::kActive);
-    ShowOnRow(s.Screen, screen_row::kBoardName, s.BoardName);
+    BoardName.assign(
+        ReadTextField(scan.RecordBuffer, layout::kBoardNameAt, layout::kBoardNameMax).Text);
+    RequestColour(screen, screen_colour::kActive);
+    ShowOnRow(screen, screen_row::kBoardName, BoardName);
     TextField directory =
-        ReadTextField(s.Scan.RecordBuffer, layout::kDatabaseDirAt, layout::kDatabaseDirMax);
+        ReadTextField(scan.RecordBuffer, layout::kDatabaseDirAt, layout::kDatabaseDirMax);
     if (directory.LengthByte >= 1)
-      s.DataFiles.AllfilesPath = std::string(directory.Text) + "ALLFILES.DAT";
+      files.AllfilesPath = std::string(directory.Text) + "ALLFILES.DAT";
   }
-  if (s.DataFiles.DatabaseHandle != 0) {
-    CloseData(s.Host, s.DataFiles, s.DataFiles.DatabaseHandle, s.DataFiles.MakewildPath);
-    s.DataFiles.DatabaseHandle = 0;
+  if (files.DatabaseHandle != 0) {
+    CloseData(host, files, files.DatabaseHandle, files.MakewildPath);
+    files.DatabaseHandle = 0;
   }
 }
 
@@ -100,42 +102,42 @@ std::string NamedDatabase(Platform& host, const std::string& makewild_path) {
   return directory.LengthByte >= 1 ? std::string(directory.Text) + "ALLFILES.DAT" : "";
 }
 
-void OpenFileDatabase(RunState& s) {
+void OpenFileDatabase(Platform& host, ScreenState& screen, DataFilesState& files, ScanState& scan) {
   int16_t count = 0;
-  CountFiles(s.Host, s.DataFiles.AllfilesPath + '\0', count);
+  CountFiles(host, files.AllfilesPath + '\0', count);
   if (count == 0) {
-    s.Failure.HostReason =
-        s.DataFiles.AllfilesPath.empty()
+    std::string reason =
+        files.AllfilesPath.empty()
             ? "MAKEWILD.DAT names no database directory: " +
-                  s.Host.Files().HostTerms(s.DataFiles.MakewildPath)
+                  host.Files().HostTerms(files.MakewildPath)
             : "cannot locate the ALLFILES.DAT that MAKEWILD.DAT names: " +
-                  s.Host.Files().HostTermsNear(s.DataFiles.AllfilesPath, s.DataFiles.MakewildPath);
-    ShowOnRow(s.Screen, screen_row::kDatabaseFault, "UNABLE TO LOCATE " + s.DataFiles.AllfilesPath);
-    CommonExit(s, status::kNotLocated);
+                  host.Files().HostTermsNear(files.AllfilesPath, files.MakewildPath);
+    ShowOnRow(screen, screen_row::kDatabaseFault, "UNABLE TO LOCATE " + files.AllfilesPath);
+    throw StageEnded{status::kNotLocated, std::move(reason)};
   }
-  OpenData(s.Host, s.DataFiles, s.DataFiles.AllfilesPath, s.DataFiles.DatabaseHandle);
-  s.Scan.RecordBuffer.assign(layout::kHeaderRead, ' ');
-  uint16_t got = ReadBlock(s.Host, s.DataFiles.DatabaseHandle, s.DataFiles.AllfilesPath, 0,
-                           s.Scan.RecordBuffer, layout::kHeaderRead, false);
-  s.Scan.RecordLength =
-      static_cast<uint16_t>(ReadWordField(s.Scan.RecordBuffer, layout::kRecordLengthAt));
+  OpenData(host, files, files.AllfilesPath, files.DatabaseHandle);
+  scan.RecordBuffer.assign(layout::kHeaderRead, ' ');
+  uint16_t got = ReadBlock(host, files.DatabaseHandle, files.AllfilesPath, 0, scan.RecordBuffer,
+                           layout::kHeaderRead, false);
+  scan.RecordLength =
+      static_cast<uint16_t>(ReadWordField(scan.RecordBuffer, layout::kRecordLengthAt));
   // A header cut short, or a record length that cannot hold a record's
   // fields, is no database to scan: reading on would list nothing or read
   // past the record.
-  if (got < layout::kRecordLengthAt + 2 || s.Scan.RecordLength < layout::kMinimumRecordLength) {
-    s.Failure.HostReason = s.Host.Files().HostTerms(s.DataFiles.AllfilesPath) +
-                           " is no file database: its header" +
-                           (got < layout::kRecordLengthAt + 2
-                                ? std::string(" is cut short")
-                                : " gives a record length of" + NumberText(s.Scan.RecordLength));
+  if (got < layout::kRecordLengthAt + 2 || scan.RecordLength < layout::kMinimumRecordLength) {
+    std::string reason = host.Files().HostTerms(files.AllfilesPath) +
+                         " is no file database: its header" +
+                         (got < layout::kRecordLengthAt + 2
+                              ? std::string(" is cut short")
+                              : " gives a record length of" + NumberText(scan.RecordLength));
     // With no length read, the screen says what is wrong instead.
     ShowOnRow(
-        s.Screen, screen_row::kDatabaseFault,
+        screen, screen_row::kDatabaseFault,
         (got < layout::kRecordLengthAt + 2 ? "HEADER CUT SHORT IN " : "INVALID RECORD LENGTH IN ") +
-            s.DataFiles.AllfilesPath);
-    CommonExit(s, status::kFileOrStore);
+            files.AllfilesPath);
+    throw StageEnded{status::kFileOrStore, std::move(reason)};
   }
-  s.Scan.RecordBuffer.assign(s.Scan.RecordLength, ' ');
+  scan.RecordBuffer.assign(scan.RecordLength, ' ');
 }
 
 void FailedRecordRead(Platform& host, const DataFilesState& files, int16_t ECode) {
@@ -181,14 +183,14 @@ void LookUpAreaDirectory(Platform& host, DataFilesState& files, ScanState& s) {
     if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
 }
 
-void CloseDataFiles(RunState& s) {
-  if (s.DataFiles.AreaHandle != 0) {
-    CloseData(s.Host, s.DataFiles, s.DataFiles.AreaHandle, s.DataFiles.FileareaPath);
-    s.DataFiles.AreaHandle = 0;
+void CloseDataFiles(Platform& host, DataFilesState& files) {
+  if (files.AreaHandle != 0) {
+    CloseData(host, files, files.AreaHandle, files.FileareaPath);
+    files.AreaHandle = 0;
   }
-  if (s.DataFiles.DatabaseHandle != 0) {
-    CloseData(s.Host, s.DataFiles, s.DataFiles.DatabaseHandle, s.DataFiles.AllfilesPath);
-    s.DataFiles.DatabaseHandle = 0;
+  if (files.DatabaseHandle != 0) {
+    CloseData(host, files, files.DatabaseHandle, files.AllfilesPath);
+    files.DatabaseHandle = 0;
   }
 }
 

@@ -39,14 +39,16 @@ inline int32_t ReadWordField(std::string_view RecordBuffer, size_t Position) {
 }
 
 // Reads MAKEWILD.DAT: BoardName (shown on row 7) and AllfilesPath.
-void ReadConfiguration(RunState& s);
+void ReadConfiguration(Platform& host, ScreenState& screen, DataFilesState& files, ScanState& scan,
+                       std::string& BoardName);
 // The path of ALLFILES.DAT that MAKEWILD.DAT at makewild_path names, read
 // as ReadConfiguration reads it but with no screen: "" when the file cannot
 // be read or names no database directory.
 std::string NamedDatabase(Platform& host, const std::string& makewild_path);
-// Opens ALLFILES.DAT and reads RecordLength; ends the run on row 10 when the
-// file is not there or its record length cannot hold a record's fields.
-void OpenFileDatabase(RunState& s);
+// Opens ALLFILES.DAT and reads RecordLength; ends the run on row 10
+// (StageEnded) when the file is not there or its record length cannot hold a
+// record's fields.
+void OpenFileDatabase(Platform& host, ScreenState& screen, DataFilesState& files, ScanState& scan);
 
 // A failed read of a record: the ECode error screen (ECodeFailure), naming
 // ALLFILES.DAT.
@@ -74,7 +76,8 @@ bool ParseFileRecord(ScanState& s);
 // Sets AreaDirectory for the record's area (empty when it has no usable one),
 // opening FILEAREA.DAT on first use; a failing read throws ECodeFailure.
 void LookUpAreaDirectory(Platform& host, DataFilesState& files, ScanState& s);
-// Closes FILEAREA.DAT and ALLFILES.DAT when open.
-void CloseDataFiles(RunState& s);
+// Closes FILEAREA.DAT and ALLFILES.DAT when open; a failing close throws
+// ECodeFailure.
+void CloseDataFiles(Platform& host, DataFilesState& files);
 
 }  // namespace vacant

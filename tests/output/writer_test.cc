@@ -32,7 +32,7 @@ struct DirectWriter {
                const std::string& board_name = "Test Board") {
     host.Date = "12-31-1999";
     ReserveLineBuffer(s.Writer);
-    ReserveRecordStore(s);
+    ReserveRecordStore(s.Host, s.Records);
     ClearLineBuffer(s.Writer);
     s.AutoOption = command == "/AUTO";
     s.PathOption = s.AutoOption || command == "/PATH";
@@ -54,7 +54,8 @@ struct DirectWriter {
 
   // Writes the file and returns its lines; every line must end in CR LF.
   std::vector<std::string> Write() {
-    WriteOutputFile(s);
+    WriteOutputFile(s.Host, {s.OutputName, s.BoardName, s.PathOption, s.AutoOption}, s.DataFiles,
+                    s.Records, s.Scan, s.Writer);
     const std::string bytes = host.Memory().FileBytes("C:\\" + s.OutputName).value_or("");
     std::vector<std::string> lines = Lines(bytes);
     std::string rejoined;

@@ -57,12 +57,12 @@ struct DirectScan {
              int16_t capacity = 0) {
     host.Memory().AddFile("C:\\ALLFILES.DAT", AllfilesBytes(400, records));
     host.Memory().AddFile("C:\\FILEAREA.DAT", FileareaBytes({{"C:\\FILES\\ONE\\"}, {"C:\\F2\\"}}));
-    ReserveRecordStore(s);
+    ReserveRecordStore(s.Host, s.Records);
     if (capacity > 0) s.Records.StoreCapacity = capacity;
     s.DataFiles.AllfilesPath = "C:\\ALLFILES.DAT";
     s.DataFiles.FileareaPath = "C:\\FILEAREA.DAT";
     s.PathOption = path_option;
-    OpenFileDatabase(s);
+    OpenFileDatabase(s.Host, s.Screen, s.DataFiles, s.Scan);
     s.Scan.RecordNumber = 0;
     s.Records.Element = 1;
     ScanFileDatabase(s.Host, s.DataFiles, s.Records, s.Scan, s.PathOption);
@@ -279,10 +279,10 @@ TEST(Scan, RecordNumbersPast31BitsReadOn) {
   host.Memory().AddFile("C:\\FILEAREA.DAT", FileareaBytes({{"C:\\FILES\\"}}));
   FarRecords far(host.Memory(), kFirst, 400);
   host.UseFiles(&far);
-  ReserveRecordStore(s);
+  ReserveRecordStore(s.Host, s.Records);
   s.DataFiles.AllfilesPath = "C:\\ALLFILES.DAT";
   s.DataFiles.FileareaPath = "C:\\FILEAREA.DAT";
-  OpenFileDatabase(s);
+  OpenFileDatabase(s.Host, s.Screen, s.DataFiles, s.Scan);
   s.Scan.RecordNumber = kFirst - 1;
   s.Records.Element = 1;
   ScanFileDatabase(s.Host, s.DataFiles, s.Records, s.Scan, s.PathOption);
