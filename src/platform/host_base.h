@@ -31,6 +31,19 @@ struct LocalTime {
   int64_t Nanoseconds = 0;
 };
 
+// The primitives of the hosts that need no state, defined in each host
+// folder.
+namespace host_signal {
+// The host's words for the interrupt of that number ("Ctrl-C"); "" when it
+// has none and the signal's number names it.
+std::string InterruptWords(int signal_number);
+}  // namespace host_signal
+namespace host_memory {
+// The limit the system sets on the program's memory, in words for standard
+// error; "" when there is none.
+std::string LimitText();
+}  // namespace host_memory
+
 // What needs none of the host's hooks: the command line, the far pool and
 // the state the hooks keep (host_base.cc).
 class HostCommon : public Platform {
@@ -207,6 +220,8 @@ template <class Host>
 void HostBase<Host>::ActOnSignal() {
   signal_flag::Lower();
   if (const int signal_number = Self().TakeSignal(); signal_number != 0) {
+    named_signal_ = signal_number;
+    interrupt_words_ = host_signal::InterruptWords(signal_number);
     // Still pending: every later call throws as well.
     signal_flag::Raise();
     throw RunInterrupted{signal_number};

@@ -62,7 +62,7 @@ bool HostPlatform::Monochrome() {
   return std::getenv("NO_COLOR") != nullptr || term == nullptr || std::string_view(term) == "dumb";
 }
 
-std::string HostPlatform::MemoryLimitText() {
+std::string host_memory::LimitText() {
   struct Limit {
     int Resource;
     const char* Name;

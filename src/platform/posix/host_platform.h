@@ -50,7 +50,6 @@ class HostPlatform : public HostBase<HostPlatform> {
   // The base's hooks, in host_platform.cc.
   // Acts first on the job-control and resize signals that came.
   int TakeSignal();
-  std::string MemoryLimitText() override;
   void DumpScreen();
   void ReleaseConsole();
   std::optional<std::string> LookUpEnvironment(std::string_view name);

@@ -122,4 +122,7 @@ std::optional<std::string> HostPlatform::LookUpEnvironment(std::string_view name
   return WideToDos(*value);
 }
 
+// Windows sets no limit the program must name.
+std::string host_memory::LimitText() { return ""; }
+
 }  // namespace vacant

@@ -46,12 +46,6 @@ class HostPlatform : public HostBase<HostPlatform> {
   // with it: then, below what was written, it says so and waits for a key.
   ~HostPlatform();
 
-  // The key that interrupted the run: "Ctrl-C" or "Ctrl-Break".
-  std::string InterruptName(int signal_number) override {
-    if (signal_number != kInterruptSignal) return HostBase::InterruptName(signal_number);
-    return InterruptWasBreak() ? "Ctrl-Break" : "Ctrl-C";
-  }
-
  private:
   // The hooks (host_base.h), for the base to call.
   friend class HostBase<HostPlatform>;
