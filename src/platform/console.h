@@ -53,7 +53,8 @@ class Console {
   // One line on standard error, after the screen has been restored.
   virtual void WriteErrorLine(std::string_view line) = 0;
   // What interrupted the run, in the host's words ("signal 15", "Ctrl-C").
-  virtual std::string InterruptName(int signal_number) {
+  std::string InterruptName(int signal_number) const {
+    if (signal_number == named_signal_ && !interrupt_words_.empty()) return interrupt_words_;
     return "signal " + std::to_string(signal_number);
   }
   // Text for standard output in place of the screen (the usage, the
@@ -64,6 +65,9 @@ class Console {
   Screen screen_;
   // The screen may have changed since the host last showed it.
   bool screen_changed_ = false;
+  // The host's own words for the interrupt of that number, when it has any.
+  int named_signal_ = 0;
+  std::string interrupt_words_;
 };
 
 }  // namespace vacant

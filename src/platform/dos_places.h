@@ -13,13 +13,13 @@ class DosPlaces {
   virtual ~DosPlaces() = default;
 
   // The separator of the PATH variable's entries (';' on DOS).
-  virtual char PathSeparator() const { return ';'; }
+  char PathSeparator() const { return path_separator_; }
   // A PATH entry in DOS form ("C:\WC"), as LocateFile reports it; "" when
   // no drive holds it, so that the search passes it over.
   virtual std::string PathEntryToDos(std::string_view entry) { return std::string(entry); }
   // The characters of the directory text the run gives LocateFile: DOS's 67.
   // A host's PATH entry is a host path, searched whatever its length.
-  virtual size_t DirectoryRoom() const { return 67; }
+  size_t DirectoryRoom() const { return directory_room_; }
   // The PATH entries PathEntryToDos could give no DOS form, each with why,
   // for the line that says the file is in no PATH directory ("" for none).
   virtual std::string PassedOverEntries() const { return ""; }
@@ -55,6 +55,11 @@ class DosPlaces {
     (void)dos_path;
     return ResultText(result);
   }
+
+ protected:
+  // Set by a host whose PATH and paths are its own, not DOS's.
+  char path_separator_ = ';';
+  size_t directory_room_ = 67;
 };
 
 }  // namespace vacant

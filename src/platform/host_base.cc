@@ -5,6 +5,7 @@
 namespace vacant {
 
 HostCommon::HostCommon(int argc, char** argv, int32_t far_pool_bytes) : pool_(far_pool_bytes) {
+  memory_limit_text_ = host_memory::LimitText();
   for (int i = 0; i < argc; ++i) command_words_.emplace_back(argv[i]);
   for (int i = 1; i < argc; ++i) {
     if (i > 1) command_line_ += ' ';

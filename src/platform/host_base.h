@@ -2,9 +2,10 @@
 // the console calls keep the Screen and mark it changed, every service call
 // first acts on the host's signals, a file operation or wait first shows the
 // screen, and the command line, far pool, clock arithmetic, error and
-// information lines are kept here once. A host derives from HostBase<itself>,
-// defines the hooks listed below with its own system calls as plain members,
-// and calls Finish from its destructor.
+// information lines are kept here once. A host's HostPlatform derives from
+// HostBase<HostPlatform>, names HostConsole a friend, defines HostConsole's
+// hooks and the host_clock primitives below in its folder, and calls Finish
+// from its destructor.
 #pragma once
 
 #include <cstdint>
@@ -31,6 +32,19 @@ struct LocalTime {
   int64_t Nanoseconds = 0;
 };
 
+// The primitives of the hosts that need no state, defined in each host
+// folder.
+namespace host_signal {
+// The host's words for the interrupt of that number ("Ctrl-C"); "" when it
+// has none and the signal's number names it.
+std::string InterruptWords(int signal_number);
+}  // namespace host_signal
+namespace host_memory {
+// The limit the system sets on the program's memory, in words for standard
+// error; "" when there is none.
+std::string LimitText();
+}  // namespace host_memory
+
 // What needs none of the host's hooks: the command line, the far pool and
 // the state the hooks keep (host_base.cc).
 class HostCommon : public Platform {
@@ -51,19 +65,6 @@ class HostCommon : public Platform {
   // otherwise than as the C run-time's argv.
   void SetCommandLine(std::string text) { command_line_ = std::move(text); }
 
-  // The hooks a host may leave as they are.
-  // A tone of that pitch and length where the console can make one, after
-  // what was drawn before it; false when it cannot (the bell then sounds).
-  bool SoundTone(int hertz, double seconds) {
-    (void)hertz;
-    (void)seconds;
-    return false;
-  }
-  // A line of text for standard output or standard error in the terminal's
-  // character set, its DOS names converted as the screen's are; as it
-  // stands where the host writes its lines otherwise.
-  std::string ForTerminal(std::string_view line) { return std::string(line); }
-
   bool live_ = false;
   bool finished_ = false;
   bool information_only_ = false;
@@ -81,45 +82,63 @@ class HostCommon : public Platform {
   std::string command_line_;
 };
 
-// The platform over the hooks of Host, which derives from it (as
-// HostPlatform : HostBase<HostPlatform>) and declares them as plain members
-// a friend of this class may call; each host's are in its folder:
-//
-//   int TakeSignal();
-//     Acts on the host's other events (job control, resizes) and returns
-//     the interrupting signal waiting; 0 when none.
-//   void Redraw();
-//     Brings what the console shows up to the screen, or composes it for the
-//     next Flush; only when live and something changed.
-//   void Flush();
-//     Writes out what the console does not yet show.
-//   void MoveBelowFrame();
-//     The console's own colours and the cursor at column 1 below the drawn
-//     rows; sets below_frame_.
-//   void EraseLive();
-//     Erases the live console after the screen was cleared.
-//   void DumpScreen();
-//     The final screen as 25 lines of text, for a screen not drawn live;
-//     written while the run's signal handlers still stand.
-//   void ReleaseConsole();
-//     Gives the keyboard's modes and the signal handlers back.
-//   bool Monochrome();
-//     The console shows no colour.
-//   bool TakeKey();
-//     True when a key was waiting; takes every key that was.
-//   void RingBell();
-//     The bell, after what was drawn before it.
-//   bool SoundTone(int hertz, double seconds);  (HostCommon's: none)
-//   void Pause(double seconds);
-//     Waits that long, or until a signal arrives; nothing for 0 or less.
-//   LocalTime ReadLocalTime();
-//   std::optional<std::string> LookUpEnvironment(std::string_view name);
-//   DosFileSystem& HostFiles();
-//   void WriteToOutput(std::string_view bytes);
-//   void WriteToError(std::string_view bytes);
-//     Bytes to standard output or standard error as they are; a failure
-//     there has no one left to tell.
-//   std::string ForTerminal(std::string_view line);  (HostCommon's: as it is)
+// The host's platform class, one per host folder (host.h).
+class HostPlatform;
+
+// The console's hooks of a host, declared once here and defined in each host
+// folder (host_console.cc, host_platform.cc) with its own system calls, over
+// the state its HostPlatform keeps: HostPlatform names this class a friend,
+// so a new hook needs no line in a host's header. HostBase calls them with
+// no virtual call.
+struct HostConsole {
+  // Acts on the host's other events (job control, resizes) and returns the
+  // interrupting signal waiting; 0 when none.
+  static int TakeSignal(HostPlatform& host);
+  // Brings what the console shows up to the screen, or composes it for the
+  // next Flush; only when live and something changed.
+  static void Redraw(HostPlatform& host);
+  // Writes out what the console does not yet show.
+  static void Flush(HostPlatform& host);
+  // The console's own colours and the cursor at column 1 below the drawn
+  // rows; sets below_frame_.
+  static void MoveBelowFrame(HostPlatform& host);
+  // Erases the live console after the screen was cleared.
+  static void EraseLive(HostPlatform& host);
+  // The final screen as 25 lines of text, for a screen not drawn live;
+  // written while the run's signal handlers still stand.
+  static void DumpScreen(HostPlatform& host);
+  // Gives the keyboard's modes and the signal handlers back.
+  static void ReleaseConsole(HostPlatform& host);
+  // The console shows no colour.
+  static bool Monochrome(HostPlatform& host);
+  // True when a key was waiting; takes every key that was.
+  static bool TakeKey(HostPlatform& host);
+  // The bell, after what was drawn before it.
+  static void RingBell(HostPlatform& host);
+  // A tone of that pitch and length where the console can make one, after
+  // what was drawn before it; false when it cannot (the bell then sounds).
+  static bool SoundTone(HostPlatform& host, int hertz, double seconds);
+  static DosFileSystem& HostFiles(HostPlatform& host);
+  // Bytes to standard output or standard error as they are; a failure
+  // there has no one left to tell.
+  static void WriteToOutput(HostPlatform& host, std::string_view bytes);
+  static void WriteToError(HostPlatform& host, std::string_view bytes);
+  // A line of text for standard output or standard error in the terminal's
+  // character set, its DOS names converted as the screen's are.
+  static std::string ForTerminal(HostPlatform& host, std::string_view line);
+};
+
+// The clock's and the environment's primitives, which need no state; each
+// host folder defines them in its host_clock.cc.
+namespace host_clock {
+// Waits that long, or until a signal arrives; nothing for 0 or less.
+void Pause(double seconds);
+LocalTime ReadLocalTime();
+std::optional<std::string> LookUpEnvironment(std::string_view name);
+}  // namespace host_clock
+
+// The platform over the hooks above, for Host = HostPlatform, which derives
+// from it (as HostPlatform : HostBase<HostPlatform>).
 template <class Host>
 class HostBase : public HostCommon {
  public:
@@ -161,7 +180,7 @@ class HostBase : public HostCommon {
   // Asked of the host's files without acting on a signal first: it is also
   // what an interrupted run says.
   OutputEnd TextEnd(std::string_view dos_name, std::string& name) noexcept override {
-    return Self().HostFiles().TextEnd(dos_name, name);
+    return HostConsole::HostFiles(Self()).TextEnd(dos_name, name);
   }
 
   void ReportUntrappedFailure(const RuntimeFailure& failure) override;
@@ -197,16 +216,18 @@ void HostBase<Host>::Finish() {
     // shell's prompt goes below the frame, not into it.
     LeaveFrame(/*unless_below=*/true);
   } else if (!information_only_) {
-    Self().DumpScreen();
+    HostConsole::DumpScreen(Self());
   }
-  Self().ReleaseConsole();
+  HostConsole::ReleaseConsole(Self());
   finished_ = true;
 }
 
 template <class Host>
 void HostBase<Host>::ActOnSignal() {
   signal_flag::Lower();
-  if (const int signal_number = Self().TakeSignal(); signal_number != 0) {
+  if (const int signal_number = HostConsole::TakeSignal(Self()); signal_number != 0) {
+    named_signal_ = signal_number;
+    interrupt_words_ = host_signal::InterruptWords(signal_number);
     // Still pending: every later call throws as well.
     signal_flag::Raise();
     throw RunInterrupted{signal_number};
@@ -215,9 +236,9 @@ void HostBase<Host>::ActOnSignal() {
 
 template <class Host>
 void HostBase<Host>::LeaveFrame(bool unless_below) {
-  Self().Redraw();
-  if (!unless_below || !below_frame_) Self().MoveBelowFrame();
-  Self().Flush();
+  HostConsole::Redraw(Self());
+  if (!unless_below || !below_frame_) HostConsole::MoveBelowFrame(Self());
+  HostConsole::Flush(Self());
 }
 
 template <class Host>
@@ -240,7 +261,7 @@ void HostBase<Host>::ClearScreen() {
   Platform::ClearScreen();
   dirty_ = true;
   screen_changed_ = true;
-  if (live_) Self().EraseLive();
+  if (live_) HostConsole::EraseLive(Self());
 }
 
 template <class Host>
@@ -249,7 +270,7 @@ void HostBase<Host>::WriteText(std::string_view text) {
   Platform::WriteText(text);
   dirty_ = true;
   screen_changed_ = true;
-  Self().Flush();
+  HostConsole::Flush(Self());
 }
 
 template <class Host>
@@ -258,7 +279,7 @@ void HostBase<Host>::WriteLine(std::string_view text) {
   Platform::WriteLine(text);
   dirty_ = true;
   screen_changed_ = true;
-  Self().Flush();
+  HostConsole::Flush(Self());
 }
 
 template <class Host>
@@ -269,15 +290,15 @@ DisplayProbe HostBase<Host>::ProbeDisplay() {
   probe.Columns = Screen::kColumns;
   probe.Rows = Screen::kRows;
   probe.VideoMemory = 256;
-  probe.DisplayFlags = Self().Monochrome() ? 0 : 0x81;
+  probe.DisplayFlags = HostConsole::Monochrome(Self()) ? 0 : 0x81;
   return probe;
 }
 
 template <class Host>
 bool HostBase<Host>::PollKey() {
   CheckSignal();
-  Self().Flush();
-  return keyboard_ && Self().TakeKey();
+  HostConsole::Flush(Self());
+  return keyboard_ && HostConsole::TakeKey(Self());
 }
 
 template <class Host>
@@ -286,9 +307,9 @@ void HostBase<Host>::PlayTone(int hertz, int ticks) {
   // A tone is for someone at the screen.
   if (!live_ || finished_) return;
   const double seconds = ticks / 18.2;
-  if (!Self().SoundTone(hertz, seconds)) {
-    Self().RingBell();
-    Self().Pause(seconds);
+  if (!HostConsole::SoundTone(Self(), hertz, seconds)) {
+    HostConsole::RingBell(Self());
+    host_clock::Pause(seconds);
   }
   CheckSignal();
 }
@@ -296,13 +317,14 @@ void HostBase<Host>::PlayTone(int hertz, int ticks) {
 template <class Host>
 double HostBase<Host>::ClockSeconds() {
   CheckSignal();
-  Self().Flush();
+  HostConsole::Flush(Self());
   // Sleeping to the next hundredth keeps a polling loop from spinning a core.
   constexpr int64_t kHundredthNs = 10'000'000;
-  Self().Pause(
-      static_cast<double>(kHundredthNs - Self().ReadLocalTime().Nanoseconds % kHundredthNs) / 1e9);
+  host_clock::Pause(
+      static_cast<double>(kHundredthNs - host_clock::ReadLocalTime().Nanoseconds % kHundredthNs) /
+      1e9);
   CheckSignal();
-  const LocalTime now = Self().ReadLocalTime();
+  const LocalTime now = host_clock::ReadLocalTime();
   return now.Hour * 3600.0 + now.Minute * 60.0 + now.Second +
          static_cast<double>(now.Nanoseconds) / 1e9;
 }
@@ -310,7 +332,7 @@ double HostBase<Host>::ClockSeconds() {
 template <class Host>
 std::string HostBase<Host>::DateText() {
   CheckSignal();
-  const LocalTime now = Self().ReadLocalTime();
+  const LocalTime now = host_clock::ReadLocalTime();
   char text[32];
   std::snprintf(text, sizeof text, "%02d-%02d-%04d", now.Month, now.Day, now.Year);
   return text;
@@ -319,7 +341,7 @@ std::string HostBase<Host>::DateText() {
 template <class Host>
 std::optional<std::string> HostBase<Host>::EnvironmentValue(std::string_view name) {
   CheckSignal();
-  return Self().LookUpEnvironment(name);
+  return host_clock::LookUpEnvironment(name);
 }
 
 template <class Host>
@@ -339,9 +361,9 @@ DosFileSystem& HostBase<Host>::CheckedFiles() {
   CheckSignal();
   // A file operation may block: what the screen says is shown first, when
   // it changed (outside a change the console has nothing waiting).
-  if (live_ && dirty_) Self().Flush();
+  if (live_ && dirty_) HostConsole::Flush(Self());
   screen_changed_ = false;
-  ready_files_ = &Self().HostFiles();
+  ready_files_ = &HostConsole::HostFiles(Self());
   return *ready_files_;
 }
 
@@ -349,18 +371,19 @@ template <class Host>
 void HostBase<Host>::ReportUntrappedFailure(const RuntimeFailure& failure) {
   // Put the line below the screen, not into it.
   if (live_ && !finished_) LeaveFrame(/*unless_below=*/false);
-  Self().WriteToError(Self().ForTerminal(UntrappedFailureLine(failure)));
+  HostConsole::WriteToError(Self(),
+                            HostConsole::ForTerminal(Self(), UntrappedFailureLine(failure)));
 }
 
 template <class Host>
 void HostBase<Host>::WriteErrorLine(std::string_view line) {
-  Self().WriteToError(Self().ForTerminal(line) + "\n");
+  HostConsole::WriteToError(Self(), HostConsole::ForTerminal(Self(), line) + "\n");
 }
 
 template <class Host>
 void HostBase<Host>::WriteInformation(std::string_view text) {
   information_only_ = true;
-  Self().WriteToOutput(Self().ForTerminal(text));
+  HostConsole::WriteToOutput(Self(), HostConsole::ForTerminal(Self(), text));
 }
 
 }  // namespace vacant

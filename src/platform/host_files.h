@@ -74,7 +74,12 @@ class HostFileSystemBase : public DosFileSystem {
 
   // The drive map is read from the environment now (see dos_view.h). A
   // host whose every read is dear may take a larger window for a large file.
-  explicit HostFileSystemBase(uint32_t window_bytes = kWindowBytes) : window_bytes_(window_bytes) {}
+  // The PATH separator is the host's, and a directory as long as the
+  // system's longest path.
+  explicit HostFileSystemBase(uint32_t window_bytes = kWindowBytes) : window_bytes_(window_bytes) {
+    path_separator_ = PathListSeparator();
+    directory_room_ = kLongestHostPath;
+  }
   HostFileSystemBase(const HostFileSystemBase&) = delete;
   HostFileSystemBase& operator=(const HostFileSystemBase&) = delete;
 
@@ -106,12 +111,9 @@ class HostFileSystemBase : public DosFileSystem {
   // directory; drive is then C: (3).
   int CurrentDirectory(int& drive, std::string& directory) override;
 
-  char PathSeparator() const override { return PathListSeparator(); }
   std::string PathEntryToDos(std::string_view entry) override {
     return view_.PathEntryToDos(entry);
   }
-  // As long as the system's longest path.
-  size_t DirectoryRoom() const override { return kLongestHostPath; }
   std::string PassedOverEntries() const override { return view_.PassedOverEntries(); }
 
   // The drive map of the DOS view (dos_view.h).

@@ -28,7 +28,11 @@ class MemoryAllocator {
   virtual void FreeWorkspace(uint8_t* block) { delete[] block; }
   // The limit the host sets on the program's memory, in words for standard
   // error ("the memory limit (ulimit -v) is 3,000 KiB"); "" when there is none.
-  virtual std::string MemoryLimitText() { return ""; }
+  std::string MemoryLimitText() const { return memory_limit_text_; }
+
+ protected:
+  // Set by a host whose system limits the program's memory.
+  std::string memory_limit_text_;
 };
 
 }  // namespace vacant

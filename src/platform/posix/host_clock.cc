@@ -1,12 +1,14 @@
-// The POSIX host's clock: local time from the realtime clock, pauses that a
-// signal ends.
+// The POSIX host's clock and environment: local time from the realtime
+// clock, pauses that a signal ends, the process's environment.
 #include <time.h>
+
+#include <cstdlib>
 
 #include "platform/posix/host_platform.h"
 
 namespace vacant {
 
-void HostPlatform::Pause(double seconds) {
+void host_clock::Pause(double seconds) {
   if (seconds <= 0) return;
   timespec wait{};
   wait.tv_sec = static_cast<time_t>(seconds);
@@ -15,13 +17,19 @@ void HostPlatform::Pause(double seconds) {
   nanosleep(&wait, nullptr);
 }
 
-LocalTime HostPlatform::ReadLocalTime() {
+LocalTime host_clock::ReadLocalTime() {
   timespec now{};
   clock_gettime(CLOCK_REALTIME, &now);
   tm local{};
   localtime_r(&now.tv_sec, &local);
   return LocalTime{local.tm_year + 1900, local.tm_mon + 1, local.tm_mday, local.tm_hour,
                    local.tm_min,         local.tm_sec,     now.tv_nsec};
+}
+
+std::optional<std::string> host_clock::LookUpEnvironment(std::string_view name) {
+  const char* value = std::getenv(std::string(name).c_str());
+  if (value == nullptr) return std::nullopt;
+  return std::string(value);
 }
 
 }  // namespace vacant

@@ -24,25 +24,28 @@ bool InForeground(int fd) {
 
 }  // namespace
 
-void HostPlatform::Redraw() {
-  if (!live_ || !dirty_) return;
-  const size_t before = out_.size();
-  painter_.Paint(screen_, out_);
-  if (out_.size() != before) below_frame_ = false;
-  dirty_ = false;
+// Appends the escapes that bring the terminal up to the screen.
+void HostConsole::Redraw(HostPlatform& host) {
+  if (!host.live_ || !host.dirty_) return;
+  const size_t before = host.out_.size();
+  host.painter_.Paint(host.screen_, host.out_);
+  if (host.out_.size() != before) host.below_frame_ = false;
+  host.dirty_ = false;
 }
 
-void HostPlatform::Flush() {
-  if (!live_ || finished_) return;
-  Redraw();
-  if (out_.empty()) return;
-  WriteScreen(out_);
-  out_.clear();
+void HostConsole::Flush(HostPlatform& host) {
+  if (!host.live_ || host.finished_) return;
+  HostConsole::Redraw(host);
+  if (host.out_.empty()) return;
+  host.WriteScreen(host.out_);
+  host.out_.clear();
 }
 
-void HostPlatform::MoveBelowFrame() {
-  painter_.LeaveBelow(terminal_rows_, out_);
-  below_frame_ = true;
+// Appends the terminal's own colours and the cursor's move below the drawn
+// rows.
+void HostConsole::MoveBelowFrame(HostPlatform& host) {
+  host.painter_.LeaveBelow(host.terminal_rows_, host.out_);
+  host.below_frame_ = true;
 }
 
 void HostPlatform::WriteScreen(std::string_view bytes) {
@@ -113,7 +116,7 @@ void HostPlatform::UpdateLive(bool repaint) {
       painter_.Repaint(screen_, out_);
       below_frame_ = false;
       dirty_ = false;
-      Flush();
+      HostConsole::Flush(*this);
     }
   } else if (was_live) {
     // What a too small terminal made of the frame is noise; the final
@@ -146,18 +149,41 @@ void HostPlatform::Suspend() {
   UpdateLive(/*repaint=*/true);
 }
 
-bool HostPlatform::TakeKey() {
-  pollfd ready{options_.InputFd, POLLIN, 0};
+bool HostConsole::TakeKey(HostPlatform& host) {
+  pollfd ready{host.options_.InputFd, POLLIN, 0};
   if (poll(&ready, 1, 0) <= 0 || !(ready.revents & POLLIN)) return false;
   // One key may come as several bytes (an escape sequence): take them all.
   char bytes[64];
-  return read(options_.InputFd, bytes, sizeof bytes) > 0;
+  return read(host.options_.InputFd, bytes, sizeof bytes) > 0;
 }
 
-void HostPlatform::RingBell() {
-  Redraw();  // the bell belongs after what was drawn before it
-  out_ += '\a';
-  Flush();
+void HostConsole::RingBell(HostPlatform& host) {
+  HostConsole::Redraw(host);  // the bell belongs after what was drawn before it
+  host.out_ += '\a';
+  HostConsole::Flush(host);
 }
+
+// One erase instead of 2,000 blanks; what was not yet drawn is gone anyway.
+void HostConsole::EraseLive(HostPlatform& host) {
+  host.painter_.Erase(host.screen_.Foreground(), host.screen_.Background(), host.out_);
+}
+
+// A tone needs a sound device a terminal does not give: the bell sounds.
+bool HostConsole::SoundTone(HostPlatform&, int, double) { return false; }
+
+// Code page 437 in UTF-8, or as ASCII, as the locale has the screen.
+std::string HostConsole::ForTerminal(HostPlatform& host, std::string_view line) {
+  return DosTextForTerminal(line, !host.style_.Ascii);
+}
+
+void HostConsole::WriteToOutput(HostPlatform& host, std::string_view bytes) {
+  HostPlatform::WriteAll(host.options_.OutputFd, bytes);
+}
+
+void HostConsole::WriteToError(HostPlatform& host, std::string_view bytes) {
+  HostPlatform::WriteAll(host.options_.ErrorFd, bytes);
+}
+
+DosFileSystem& HostConsole::HostFiles(HostPlatform& host) { return host.files_; }
 
 }  // namespace vacant

@@ -28,41 +28,37 @@ HostPlatform::HostPlatform(int argc, char** argv, HostOptions options)
 
 HostPlatform::~HostPlatform() { Finish(); }
 
-void HostPlatform::DumpScreen() {
+void HostConsole::DumpScreen(HostPlatform& host) {
   // Written while SIGPIPE is still ignored: a closed pipe only fails it.
-  if (!screen_gone_) WriteScreen(ScreenDump(screen_, style_.Ascii));
+  if (!host.screen_gone_) host.WriteScreen(ScreenDump(host.screen_, host.style_.Ascii));
 }
 
-void HostPlatform::ReleaseConsole() {
-  ReleaseKeyboard();
+void HostConsole::ReleaseConsole(HostPlatform& host) {
+  host.ReleaseKeyboard();
   ClearSignalRestore();
   RemoveSignalHandlers();
 }
 
-int HostPlatform::TakeSignal() {
-  if (!finished_) {
-    if (TakeStopRequest()) Suspend();
+// Acts first on the job-control and resize signals that came.
+int HostConsole::TakeSignal(HostPlatform& host) {
+  if (!host.finished_) {
+    if (TakeStopRequest()) host.Suspend();
     if (TakeContinued()) {
-      TakeKeyboard();
-      UpdateLive(/*repaint=*/true);
+      host.TakeKeyboard();
+      host.UpdateLive(/*repaint=*/true);
     }
-    if (TakeResized()) UpdateLive(/*repaint=*/true);
+    if (TakeResized()) host.UpdateLive(/*repaint=*/true);
   }
   return PendingSignal();
 }
 
-std::optional<std::string> HostPlatform::LookUpEnvironment(std::string_view name) {
-  const char* value = std::getenv(std::string(name).c_str());
-  if (value == nullptr) return std::nullopt;
-  return std::string(value);
-}
-
-bool HostPlatform::Monochrome() {
+// NO_COLOR is set or TERM is unset or "dumb".
+bool HostConsole::Monochrome(HostPlatform&) {
   const char* term = std::getenv("TERM");
   return std::getenv("NO_COLOR") != nullptr || term == nullptr || std::string_view(term) == "dumb";
 }
 
-std::string HostPlatform::MemoryLimitText() {
+std::string host_memory::LimitText() {
   struct Limit {
     int Resource;
     const char* Name;

@@ -44,37 +44,9 @@ class HostPlatform : public HostBase<HostPlatform> {
   ~HostPlatform();
 
  private:
-  // The hooks (host_base.h), for the base to call.
-  friend class HostBase<HostPlatform>;
-
-  // The base's hooks, in host_platform.cc.
-  // Acts first on the job-control and resize signals that came.
-  int TakeSignal();
-  std::string MemoryLimitText() override;
-  void DumpScreen();
-  void ReleaseConsole();
-  std::optional<std::string> LookUpEnvironment(std::string_view name);
-  // NO_COLOR is set or TERM is unset or "dumb".
-  bool Monochrome();
-  DosFileSystem& HostFiles() { return files_; }
-  void WriteToOutput(std::string_view bytes) { WriteAll(options_.OutputFd, bytes); }
-  void WriteToError(std::string_view bytes) { WriteAll(options_.ErrorFd, bytes); }
-  // Code page 437 in UTF-8, or as ASCII, as the locale has the screen.
-  std::string ForTerminal(std::string_view line) { return DosTextForTerminal(line, !style_.Ascii); }
-  // In host_console.cc.
-  // Appends the escapes that bring the terminal up to the screen.
-  void Redraw();
-  void Flush();
-  // Appends the terminal's own colours and the cursor's move below the
-  // drawn rows.
-  void MoveBelowFrame();
-  // One erase instead of 2,000 blanks; what was not yet drawn is gone anyway.
-  void EraseLive() { painter_.Erase(screen_.Foreground(), screen_.Background(), out_); }
-  bool TakeKey();
-  void RingBell();
-  // In host_clock.cc.
-  void Pause(double seconds);
-  LocalTime ReadLocalTime();
+  // The console's hooks (HostConsole, host_base.h) are defined in
+  // host_console.cc and host_platform.cc over this state.
+  friend struct HostConsole;
 
   // The terminal's own calls, in host_console.cc.
   // Gives the terminal back, stops, and takes it again when continued.

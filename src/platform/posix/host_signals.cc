@@ -9,6 +9,7 @@
 #include <cstring>
 #include <iterator>
 
+#include "platform/host_base.h"
 #include "platform/second_signal.h"
 #include "platform/signal_flag.h"
 
@@ -176,6 +177,12 @@ void RemoveSignalHandlers() {
   // after this, and a file-size limit must fail that write too, not kill.
   for (size_t k = 0; k < kSignalCount; ++k)
     if (g_signals[k] != SIGXFSZ) sigaction(g_signals[k], &g_previous_actions[k], nullptr);
+}
+
+// A signal is named by its number.
+std::string host_signal::InterruptWords(int signal_number) {
+  (void)signal_number;
+  return "";
 }
 
 }  // namespace vacant

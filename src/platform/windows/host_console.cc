@@ -8,6 +8,8 @@
 
 #include "platform/cp437.h"
 #include "platform/windows/host_platform.h"
+#include "platform/windows/host_signals.h"
+#include "platform/windows/host_text.h"
 
 namespace vacant {
 
@@ -31,70 +33,76 @@ bool IsModifier(WORD key) {
 
 }  // namespace
 
-void HostPlatform::EraseLive() {
+// The whole window, as a terminal's erase does, also beyond column 80.
+void HostConsole::EraseLive(HostPlatform& host) {
   CONSOLE_SCREEN_BUFFER_INFO info{};
-  if (!GetConsoleScreenBufferInfo(options_.Output, &info)) return;
-  const WORD attributes = static_cast<WORD>(screen_.Foreground() | (screen_.Background() << 4));
+  if (!GetConsoleScreenBufferInfo(host.options_.Output, &info)) return;
+  const WORD attributes =
+      static_cast<WORD>(host.screen_.Foreground() | (host.screen_.Background() << 4));
   const DWORD width = static_cast<DWORD>(info.srWindow.Right - info.srWindow.Left + 1);
   for (SHORT y = info.srWindow.Top; y <= info.srWindow.Bottom; ++y) {
     DWORD done = 0;
     const COORD start{info.srWindow.Left, y};
-    FillConsoleOutputCharacterW(options_.Output, L' ', width, start, &done);
-    FillConsoleOutputAttribute(options_.Output, attributes, width, start, &done);
+    FillConsoleOutputCharacterW(host.options_.Output, L' ', width, start, &done);
+    FillConsoleOutputAttribute(host.options_.Output, attributes, width, start, &done);
   }
-  for (auto& row : shown_)
-    row.fill(ScreenCell{' ', static_cast<uint8_t>(screen_.Foreground()),
-                        static_cast<uint8_t>(screen_.Background())});
+  for (auto& row : host.shown_)
+    row.fill(ScreenCell{' ', static_cast<uint8_t>(host.screen_.Foreground()),
+                        static_cast<uint8_t>(host.screen_.Background())});
 }
 
-void HostPlatform::Redraw() {
-  if (!live_ || finished_ || !dirty_) return;
-  dirty_ = false;
+// Writes the rows that differ from what the console shows, and the cursor.
+void HostConsole::Redraw(HostPlatform& host) {
+  if (!host.live_ || host.finished_ || !host.dirty_) return;
+  host.dirty_ = false;
   int first = 0, last = -1;
-  for (int r = 0; r < live_rows_; ++r) {
+  for (int r = 0; r < host.live_rows_; ++r) {
     for (int c = 0; c < Screen::kColumns; ++c) {
-      if (screen_.Cell(r + 1, c + 1) == shown_[r][c]) continue;
+      if (host.screen_.Cell(r + 1, c + 1) == host.shown_[r][c]) continue;
       if (last < 0) first = r;
       last = r;
       break;
     }
   }
-  below_frame_ = false;
+  host.below_frame_ = false;
   if (last >= 0) {
     // One rectangle from the first changed row to the last.
     CHAR_INFO cells[Screen::kRows * Screen::kColumns];
     for (int r = first; r <= last; ++r) {
       for (int c = 0; c < Screen::kColumns; ++c) {
-        const ScreenCell& cell = screen_.Cell(r + 1, c + 1);
+        const ScreenCell& cell = host.screen_.Cell(r + 1, c + 1);
         CHAR_INFO& out = cells[(r - first) * Screen::kColumns + c];
         out.Char.UnicodeChar = static_cast<WCHAR>(Cp437ToUnicode(cell.Char));
         out.Attributes = static_cast<WORD>(cell.Foreground | (cell.Background << 4));
-        shown_[r][c] = cell;
+        host.shown_[r][c] = cell;
       }
     }
-    SMALL_RECT region{origin_left_, static_cast<SHORT>(origin_top_ + first),
-                      static_cast<SHORT>(origin_left_ + Screen::kColumns - 1),
-                      static_cast<SHORT>(origin_top_ + last)};
-    WriteConsoleOutputW(options_.Output, cells,
+    SMALL_RECT region{host.origin_left_, static_cast<SHORT>(host.origin_top_ + first),
+                      static_cast<SHORT>(host.origin_left_ + Screen::kColumns - 1),
+                      static_cast<SHORT>(host.origin_top_ + last)};
+    WriteConsoleOutputW(host.options_.Output, cells,
                         COORD{Screen::kColumns, static_cast<SHORT>(last - first + 1)}, COORD{0, 0},
                         &region);
   }
   // A cursor on row 25 of a 24-row window waits on the last drawn row.
-  const int cursor_row = std::min(screen_.CursorRow(), live_rows_);
-  SetConsoleCursorPosition(options_.Output,
-                           COORD{static_cast<SHORT>(origin_left_ + screen_.CursorColumn() - 1),
-                                 static_cast<SHORT>(origin_top_ + cursor_row - 1)});
+  const int cursor_row = std::min(host.screen_.CursorRow(), host.live_rows_);
+  SetConsoleCursorPosition(
+      host.options_.Output,
+      COORD{static_cast<SHORT>(host.origin_left_ + host.screen_.CursorColumn() - 1),
+            static_cast<SHORT>(host.origin_top_ + cursor_row - 1)});
 }
 
-bool HostPlatform::TakeKey() {
+// Only a console has keys: on a file or NUL the input handle is always
+// signalled, so nothing counts there.
+bool HostConsole::TakeKey(HostPlatform& host) {
   bool key = false;
   // Take every waiting event: focus, mouse and key releases are no keys.
-  while (WaitForSingleObject(options_.Input, 0) == WAIT_OBJECT_0) {
+  while (WaitForSingleObject(host.options_.Input, 0) == WAIT_OBJECT_0) {
     DWORD waiting = 0;
-    if (!GetNumberOfConsoleInputEvents(options_.Input, &waiting) || waiting == 0) break;
+    if (!GetNumberOfConsoleInputEvents(host.options_.Input, &waiting) || waiting == 0) break;
     INPUT_RECORD records[32];
     DWORD got = 0;
-    if (!ReadConsoleInputW(options_.Input, records, 32, &got) || got == 0) break;
+    if (!ReadConsoleInputW(host.options_.Input, records, 32, &got) || got == 0) break;
     for (DWORD k = 0; k < got; ++k) {
       const INPUT_RECORD& record = records[k];
       if (record.EventType == KEY_EVENT && record.Event.KeyEvent.bKeyDown &&
@@ -105,16 +113,44 @@ bool HostPlatform::TakeKey() {
   return key;
 }
 
-void HostPlatform::RingBell() {
-  Flush();  // the bell belongs after what was drawn before it
+void HostConsole::RingBell(HostPlatform& host) {
+  HostConsole::Flush(host);  // the bell belongs after what was drawn before it
   DWORD written = 0;
-  WriteConsoleW(options_.Output, L"\a", 1, &written, nullptr);
+  WriteConsoleW(host.options_.Output, L"\a", 1, &written, nullptr);
 }
 
-bool HostPlatform::SoundTone(int hertz, double seconds) {
-  Flush();
+// The console's own tone (Beep), the pitch and length asked for.
+bool HostConsole::SoundTone(HostPlatform& host, int hertz, double seconds) {
+  HostConsole::Flush(host);
   // Beep waits for the tone to end; 660 Hz for 2 ticks is about 110 ms.
   return Beep(static_cast<DWORD>(hertz), static_cast<DWORD>(seconds * 1000 + 0.5)) != 0;
 }
+
+// Nothing waits to be written: Redraw writes at once.
+void HostConsole::Flush(HostPlatform& host) { Redraw(host); }
+
+// Windows has no TERM: the colours unless NO_COLOR asks for none.
+bool HostConsole::Monochrome(HostPlatform& host) {
+  return host.EnvironmentValue("NO_COLOR").has_value();
+}
+
+// UTF-8 text as Windows console tools write it (host_text.h).
+void HostConsole::WriteToOutput(HostPlatform& host, std::string_view bytes) {
+  WriteConsoleText(host.options_.Output, bytes);
+}
+
+void HostConsole::WriteToError(HostPlatform& host, std::string_view bytes) {
+  WriteConsoleText(host.options_.Error, bytes);
+}
+
+// The lines are written as they stand.
+std::string HostConsole::ForTerminal(HostPlatform&, std::string_view line) {
+  return std::string(line);
+}
+
+DosFileSystem& HostConsole::HostFiles(HostPlatform& host) { return host.files_; }
+
+// Ctrl-C and Ctrl-Break are the only signals.
+int HostConsole::TakeSignal(HostPlatform&) { return PendingSignal(); }
 
 }  // namespace vacant

@@ -97,29 +97,31 @@ HostPlatform::~HostPlatform() {
   SetConsoleMode(options_.Input, saved_input_mode_);
 }
 
-void HostPlatform::ReleaseConsole() {
-  if (keyboard_) SetConsoleMode(options_.Input, saved_input_mode_);
+void HostConsole::ReleaseConsole(HostPlatform& host) {
+  if (host.keyboard_) SetConsoleMode(host.options_.Input, host.saved_input_mode_);
   ClearSignalRestore();
   RemoveSignalHandlers();
 }
 
-void HostPlatform::MoveBelowFrame() {
-  SetConsoleTextAttribute(options_.Output, saved_attributes_);
-  SetConsoleCursorPosition(options_.Output,
-                           COORD{origin_left_, static_cast<SHORT>(origin_top_ + live_rows_ - 1)});
+// A window without a row below the drawn ones scrolls up by one.
+void HostConsole::MoveBelowFrame(HostPlatform& host) {
+  SetConsoleTextAttribute(host.options_.Output, host.saved_attributes_);
+  SetConsoleCursorPosition(
+      host.options_.Output,
+      COORD{host.origin_left_, static_cast<SHORT>(host.origin_top_ + host.live_rows_ - 1)});
   // A new line from the last drawn row: the next row, or a scroll where the
   // window ends there.
   DWORD written = 0;
-  WriteConsoleW(options_.Output, L"\n", 1, &written, nullptr);
-  below_frame_ = true;
+  WriteConsoleW(host.options_.Output, L"\n", 1, &written, nullptr);
+  host.below_frame_ = true;
 }
 
-void HostPlatform::DumpScreen() { WriteConsoleText(options_.Output, screen_.RenderUtf8()); }
-
-std::optional<std::string> HostPlatform::LookUpEnvironment(std::string_view name) {
-  const std::optional<std::wstring> value = EnvironmentWide(name);
-  if (!value) return std::nullopt;
-  return WideToDos(*value);
+// Written as WriteConsoleText writes.
+void HostConsole::DumpScreen(HostPlatform& host) {
+  WriteConsoleText(host.options_.Output, host.screen_.RenderUtf8());
 }
+
+// Windows sets no limit the program must name.
+std::string host_memory::LimitText() { return ""; }
 
 }  // namespace vacant

@@ -46,45 +46,10 @@ class HostPlatform : public HostBase<HostPlatform> {
   // with it: then, below what was written, it says so and waits for a key.
   ~HostPlatform();
 
-  // The key that interrupted the run: "Ctrl-C" or "Ctrl-Break".
-  std::string InterruptName(int signal_number) override {
-    if (signal_number != kInterruptSignal) return HostBase::InterruptName(signal_number);
-    return InterruptWasBreak() ? "Ctrl-Break" : "Ctrl-C";
-  }
-
  private:
-  // The hooks (host_base.h), for the base to call.
-  friend class HostBase<HostPlatform>;
-
-  // Ctrl-C and Ctrl-Break are the only signals.
-  int TakeSignal() { return PendingSignal(); }
-  // Writes the rows that differ from what the console shows, and the cursor.
-  void Redraw();
-  // Nothing waits to be written: Redraw writes at once.
-  void Flush() { Redraw(); }
-  // A window without a row below the drawn ones scrolls up by one.
-  void MoveBelowFrame();
-  // The whole window, as a terminal's erase does, also beyond column 80.
-  void EraseLive();
-  // Written as WriteConsoleText writes.
-  void DumpScreen();
-  // Only a console has keys: on a file or NUL the input handle is always
-  // signalled, so nothing counts there.
-  bool TakeKey();
-  void RingBell();
-  // The console's own tone (Beep), the pitch and length asked for.
-  bool SoundTone(int hertz, double seconds);
-  void ReleaseConsole();
-  // Windows has no TERM: the colours unless NO_COLOR asks for none.
-  bool Monochrome() { return EnvironmentValue("NO_COLOR").has_value(); }
-  void Pause(double seconds) { InterruptibleSleep(seconds); }
-  LocalTime ReadLocalTime();
-  // The value as code page 437 bytes.
-  std::optional<std::string> LookUpEnvironment(std::string_view name);
-  DosFileSystem& HostFiles() { return files_; }
-  // UTF-8 text as Windows console tools write it (host_text.h).
-  void WriteToOutput(std::string_view bytes) { WriteConsoleText(options_.Output, bytes); }
-  void WriteToError(std::string_view bytes) { WriteConsoleText(options_.Error, bytes); }
+  // The console's hooks (HostConsole, host_base.h) are defined in
+  // host_console.cc and host_platform.cc over this state.
+  friend struct HostConsole;
 
   HostOptions options_;
   // Rows of the screen drawn live: 25, or 24 in a window of 24 rows.

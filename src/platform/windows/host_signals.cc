@@ -7,6 +7,7 @@
 #include <cstring>
 #include <cwchar>
 
+#include "platform/host_base.h"
 #include "platform/second_signal.h"
 #include "platform/signal_flag.h"
 
@@ -115,6 +116,12 @@ void InterruptibleSleep(double seconds) {
     return;
   }
   WaitForSingleObject(g_wake, ms);
+}
+
+// The key that interrupted the run: "Ctrl-C" or "Ctrl-Break".
+std::string host_signal::InterruptWords(int signal_number) {
+  if (signal_number != kInterruptSignal) return "";
+  return InterruptWasBreak() ? "Ctrl-Break" : "Ctrl-C";
 }
 
 }  // namespace vacant
