@@ -52,9 +52,11 @@ dos::Registers Video(uint32_t eax, uint32_t ebx = 0) {
 }  // namespace
 
 HostPlatform::HostPlatform(int argc, char** argv) : HostBase(argc, argv, kFarPoolBytes) {
+  // Before the first DOS call: a Ctrl-C at any of them ends the run through
+  // the common exit.
+  dos::SetBreakHandler(OnBreak);
   SetCommandLine(CommandTail());
   dos_version_ = static_cast<int16_t>(dos_call::SystemVersion());
-  dos::SetBreakHandler(OnBreak);
   dos::Registers device;
   device.Eax = 0x4400;
   device.Ebx = 1;
