@@ -73,6 +73,9 @@ HostPlatform::~HostPlatform() { Finish(); }
 
 DisplayProbe HostPlatform::ProbeDisplay() {
   CheckSignal();
+  // The display stays what it is for the run; each colour asks again, and
+  // a probe takes a fifteenth of a second in DOSBox.
+  if (probed_) return probe_;
   DisplayProbe probe;
   uint16_t flags = 0;
   dos::Registers r;
@@ -116,6 +119,8 @@ DisplayProbe HostPlatform::ProbeDisplay() {
   if (probe.Rows == 0 && (probe.Mode <= 3 || probe.Mode == 7)) probe.Rows = 25;
   probe.DisplayFlags = flags;
   monochrome_ = flags == 0;
+  probe_ = probe;
+  probed_ = true;
   return probe;
 }
 
