@@ -27,7 +27,11 @@ constexpr std::string_view kVersionLine =
 
 // The usage text, within 79 columns; drives and signals in the host's terms.
 constexpr std::string_view kUsageText =
+#ifdef VACANT_DOS
+    "Usage: VACANT [/PATH] [/AUTO]\n"
+#else
     "Usage: vacant [/PATH] [/AUTO]\n"
+#endif
     "\n"
     "Lists the files of a Wildcat 3.x board whose description is empty, blank or\n"
     "\"DROPPED CARRIER\", sorted by name. Run it in the board's directory (where\n"
@@ -41,7 +45,9 @@ constexpr std::string_view kUsageText =
     "The output goes to the current directory, replacing an old one only when\n"
     "complete.\n"
     "\n"
-#ifdef _WIN32
+#ifdef VACANT_DOS
+// DOS's drives are its own.
+#elif defined(_WIN32)
     "Drives: each DOS drive comes from the first of these that places it:\n"
     "VACANT_DRIVE_<letter>=<folder> (\"\" leaves the drive unmapped), e.g. for a\n"
     "board kept for DOSBox in D:\\dosc: VACANT_DRIVE_C=D:\\dosc; the board's folder\n"
@@ -59,10 +65,16 @@ constexpr std::string_view kUsageText =
     "VACANT_DOSBOX_CONF names); for C: and Z:, the host root /. All but the\n"
     "variable count only where the file sought is.\n"
 #endif
+#ifndef VACANT_DOS
     "\n"
+#endif
     "Exit status: 0 complete; 1 output written but not every file listed; 2 a data\n"
     "file not located; 3 a file or store error (ECode) or an invalid data file; 4 a\n"
-#ifdef _WIN32
+#ifdef VACANT_DOS
+    "run-time failure; 5 a failure before the run could start; 130 Ctrl-C or\n"
+    "Ctrl-Break; 252 an internal fault; 253 no 386, no XMS driver (HIMEM.SYS) or\n"
+    "too little extended memory; 254 VACANT.EXE unreadable; 255 a CPU fault.\n"
+#elif defined(_WIN32)
     "run-time failure; 5 a failure before the run could start; 130 Ctrl-C or\n"
     "Ctrl-Break.\n"
 #else
@@ -71,8 +83,11 @@ constexpr std::string_view kUsageText =
     "Every status but 0 also writes one line beginning \"vacant: \" on standard error.\n"
     "\n"
     "  --help, -h, /?   this text        --version, -V   the version\n"
+#ifndef VACANT_DOS
     "  --drives         the drive map a run here would use, and where each drive\n"
-    "                   came from; writes no file\n";
+    "                   came from; writes no file\n"
+#endif
+    ;
 
 // The output file a command line asks for.
 std::string OutputFileName(const std::string& command_line) {
