@@ -69,7 +69,6 @@ class HostFileSystemBase : public WindowedFileSystem {
   std::string HostTerms(std::string_view dos_path) override { return HostTermsNear(dos_path, ""); }
   // Also an ancestor of the folder that holds near_dos_path.
   std::string HostTermsNear(std::string_view dos_path, std::string_view near_dos_path) override;
-  std::string ResultText(int result) override { return DescribeECode(result); }
   // A directory in place of the file is said in the host's words.
   std::string ResultTextAt(int result, std::string_view dos_path) override;
 

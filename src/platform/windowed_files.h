@@ -11,6 +11,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/dos_errors.h"
 #include "platform/handle_table.h"
 #include "platform/platform.h"
 #include "platform/text_channel.h"
@@ -67,6 +68,9 @@ class WindowedFileSystem : public DosFileSystem {
   explicit WindowedFileSystem(uint32_t window_bytes = kWindowBytes) : window_bytes_(window_bytes) {}
   WindowedFileSystem(const WindowedFileSystem&) = delete;
   WindowedFileSystem& operator=(const WindowedFileSystem&) = delete;
+
+  // The words of dos_errors.h, with the host's own for the error behind.
+  std::string ResultText(int result) override { return DescribeECode(result); }
 
   int CloseHandle(int handle) override;
   int FileSize(int handle, int64_t& size) override;

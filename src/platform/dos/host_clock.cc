@@ -7,9 +7,11 @@ namespace vacant {
 
 using dos_call::Low;
 
+// Whole ticks only: a shorter pause is none, so that the clock's polling
+// (which pauses to the next hundredth) reads DOS's time again at once.
 void host_clock::Pause(double seconds) {
-  if (seconds <= 0) return;
-  const uint32_t ticks = static_cast<uint32_t>(seconds * 18.2) + 1;
+  const auto ticks = static_cast<uint32_t>(seconds * 18.2);
+  if (ticks == 0) return;
   const uint32_t start = dos_call::BiosTicks();
   // The count starts again at midnight.
   while (dos_call::BiosTicks() - start < ticks && dos_call::BiosTicks() >= start) {

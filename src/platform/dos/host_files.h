@@ -20,7 +20,7 @@ namespace vacant {
 class HostDosFileSystem : public WindowedFileSystem {
  public:
   HostDosFileSystem() { SetText(text_); }
-  ~HostDosFileSystem() override;
+  ~HostDosFileSystem();
 
   int CurrentDirectory(int& drive, std::string& directory) override;
   // Nothing matching is 258.
@@ -31,7 +31,6 @@ class HostDosFileSystem : public WindowedFileSystem {
   int OpenWithMode(std::string_view dos_path, uint8_t mode, int& handle) override;
   // The file as DOS names it after SUBST and JOIN (TRUENAME).
   void NoteDataFile(std::string_view dos_path) override;
-  std::string ResultText(int result) override { return DescribeECode(result); }
 
  private:
   HostTextChannel text_;

@@ -124,13 +124,6 @@ DisplayProbe HostPlatform::ProbeDisplay() {
   return probe;
 }
 
-double HostPlatform::ClockSeconds() {
-  CheckSignal();
-  HostConsole::Flush(*this);
-  // 1193180 / 65536 ticks a second.
-  return static_cast<double>(dos_call::BiosTicks()) * 65536.0 / 1193180.0;
-}
-
 std::string host_memory::LimitText() { return ""; }
 
 std::string host_signal::InterruptWords(int) { return "Ctrl-C"; }

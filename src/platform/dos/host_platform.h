@@ -1,6 +1,6 @@
 // The platform on DOS: the screen drawn straight into the display's memory
-// (host_console.cc), DOS's own files (host_files.h), the BIOS tick for the
-// clock and DOS's environment (host_clock.cc).
+// (host_console.cc), DOS's own files (host_files.h), DOS's time of day,
+// which moves with the BIOS tick, and DOS's environment (host_clock.cc).
 #pragma once
 
 #include <array>
@@ -22,12 +22,10 @@ namespace vacant {
 class HostPlatform : public HostBase<HostPlatform> {
  public:
   HostPlatform(int argc, char** argv);
-  ~HostPlatform() override;
+  ~HostPlatform();
 
   // The display found as the BIOS and the display's memory tell it, once.
   DisplayProbe ProbeDisplay() override;
-  // From the BIOS tick, which moves 18.2 times a second.
-  double ClockSeconds() override;
 
  private:
   friend struct HostConsole;

@@ -23,7 +23,7 @@ bool TrueName(std::string_view dos_path, FileIdentity& identity, std::string& na
 class HostTextChannel final : public TextChannelOver<HostTextChannel> {
  public:
   HostTextChannel() : TextChannelOver("\\") {}
-  ~HostTextChannel() override;
+  ~HostTextChannel();
 
   // NAME.$EX beside NAME.EXT: the name, then '$' and the extension's first
   // two characters ("$$$" for none).
