@@ -58,9 +58,10 @@ if [ ! -f "$runtime/libdosrt.a" ] || [ "$(cat "$runtime/stamp" 2>/dev/null)" != 
     esac
     jobs+=("g++ ${cxx_flags[*]} -c $f -o $runtime/obj/$(basename "$f" .cc).o")
   done
- # Of libstdc++ itself, the exceptions that its headers throw.
+ # Of libstdc++ itself, the exceptions that its headers throw, and the
+  # balancing of std::map's tree.
   for f in c++11/functexcept c++11/cow-stdexcept c++11/cow-string-inst c++11/snprintf_lite \
-           c++98/stdexcept; do
+           c++98/stdexcept c++98/tree; do
     std=gnu++17
     [ "${f%%/*}" = "c++98" ] && std=gnu++98
     jobs+=("g++ ${cxx_flags[*]} -std=$std -c $src/libstdc++-v3/src/$f.cc -o $runtime/obj/${f#*/}.o")

@@ -2,7 +2,7 @@
 # another folder, or on a higher floor. The floors, lowest first:
 #   platform  <-  dosfile, farstore  <-  run  <-  wildcat, output  <-  driver
 # Inside platform/, the shared files include neither a host folder (posix/,
-# windows/) nor the fake, except host.h, which picks the host. The test
+# windows/, dos/) nor the fake, except host.h, which picks the host. The test
 # doubles (platform/fake/, wildcat/board_writer) go into the test-support
 # library, so no file of the program includes them.
 #   cmake -DSOURCE_DIR=<repo> -P tests/check_floors.cmake
@@ -33,9 +33,9 @@ foreach(source ${sources})
     if(NOT DEFINED floor_${target})
       list(APPEND faults "${source}: includes ${included}, which is in no floor")
     elseif(target STREQUAL folder)
-      if(folder STREQUAL "platform" AND included MATCHES "^platform/(posix|windows|fake)/")
-        string(REGEX MATCH "^platform/(posix|windows|fake)/" own_part "${source}")
-        string(REGEX MATCH "^platform/(posix|windows|fake)/" included_part "${included}")
+      if(folder STREQUAL "platform" AND included MATCHES "^platform/(posix|windows|dos|fake)/")
+        string(REGEX MATCH "^platform/(posix|windows|dos|fake)/" own_part "${source}")
+        string(REGEX MATCH "^platform/(posix|windows|dos|fake)/" included_part "${included}")
         if(NOT source STREQUAL "platform/host.h" AND NOT own_part STREQUAL included_part)
           list(APPEND faults "${source}: includes ${included}, another host's file")
         endif()

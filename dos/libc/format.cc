@@ -1,5 +1,6 @@
 // vsnprintf and the few stdio calls over DOS handle 1: %d %i %u %x %X %c %s
-// %p %%, with the flags '-' and '0', a width, and the lengths l, ll, z.
+// %p %f %%, with the flags '-' and '0', a width, a precision (of %f), and
+// the lengths l, ll, z.
 #include <cstdarg>
 #include <cstddef>
 #include <cstdint>
@@ -61,6 +62,12 @@ extern "C" int vsnprintf(char* out, size_t room, const char* format, va_list arg
     }
     int width = 0;
     while (*p >= '0' && *p <= '9') width = width * 10 + (*p++ - '0');
+    int precision = 6;
+    if (*p == '.') {
+      precision = 0;
+      for (++p; *p >= '0' && *p <= '9'; ++p) precision = precision * 10 + (*p - '0');
+      if (precision > 9) precision = 9;
+    }
     int longs = 0;
     while (*p == 'l' || *p == 'z') longs += *p++ == 'l' ? 1 : 0;  // z: size_t is 32 bits
     const bool wide = longs >= 2;
@@ -83,6 +90,30 @@ extern "C" int vsnprintf(char* out, size_t room, const char* format, va_list arg
         PutNumber(sink, reinterpret_cast<uintptr_t>(va_arg(args, void*)), 16, false, false, 8, true,
                   false);
         break;
+      case 'f': {
+        // Rounded half away from zero at the precision, as the numbers the
+        // program prints (a version, a size) need.
+        const double v = va_arg(args, double);
+        uint64_t scale = 1;
+        for (int k = 0; k < precision; ++k) scale *= 10;
+        const uint64_t scaled =
+            static_cast<uint64_t>((v < 0 ? -v : v) * static_cast<double>(scale) + 0.5);
+        char digits[40];
+        Sink part{digits, sizeof digits};
+        PutNumber(part, scaled / scale, 10, false, v < 0 && scaled != 0, 0, false, false);
+        if (precision > 0) {
+          part.Put('.');
+          PutNumber(part, scaled % scale, 10, false, false, precision, true, false);
+        }
+        digits[part.Count < sizeof digits ? part.Count : sizeof digits - 1] = '\0';
+        const int length = static_cast<int>(std::strlen(digits));
+        if (!left)
+          for (int k = length; k < width; ++k) sink.Put(zero ? '0' : ' ');
+        for (const char* c = digits; *c != '\0'; ++c) sink.Put(*c);
+        if (left)
+          for (int k = length; k < width; ++k) sink.Put(' ');
+        break;
+      }
       case 'c':
         sink.Put(static_cast<char>(va_arg(args, int)));
         break;

@@ -77,3 +77,14 @@ char* strcpy(char* to, const char* from) {
   }
   return to;
 }
+
+size_t strnlen(const char* s, size_t room) {
+  size_t n = 0;
+  while (n < room && s[n] != '\0') ++n;
+  return n;
+}
+
+/* The C locale's: only A to Z change. */
+int tolower(int c) { return c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c; }
+
+int toupper(int c) { return c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c; }

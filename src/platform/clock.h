@@ -8,8 +8,8 @@
 
 namespace vacant {
 
-// The DOS version this program reports on every host (300 or more selects the
-// shared open mode).
+// The DOS version this program reports on a host without DOS (300 or more
+// selects the shared open mode).
 constexpr int16_t kReportedDosVersion = 500;
 
 class RunEnvironment {
@@ -23,8 +23,11 @@ class RunEnvironment {
   // The arguments after the program name, joined by single blanks.
   virtual std::string CommandLineText() = 0;
   virtual std::optional<std::string> EnvironmentValue(std::string_view name) = 0;
-  // The same on every host.
-  int16_t DosVersion() const { return kReportedDosVersion; }
+  // DOS's own on DOS, kReportedDosVersion on every other host.
+  int16_t DosVersion() const { return dos_version_; }
+
+ protected:
+  int16_t dos_version_ = kReportedDosVersion;
 };
 
 }  // namespace vacant

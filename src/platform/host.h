@@ -3,6 +3,8 @@
 
 #ifdef _WIN32
 #include "platform/windows/host_platform.h"
+#elif defined(VACANT_DOS)
+#include "platform/dos/host_platform.h"
 #else
 #include "platform/posix/host_platform.h"
 #endif

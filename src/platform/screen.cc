@@ -59,7 +59,7 @@ std::string Screen::Text(int row, int first, int last) const {
 namespace {
 
 template <typename Show>
-std::string Render(const Screen& screen, Show show) {
+std::string Render(const Screen& screen, Show show, std::string_view line_end = "\n") {
   std::string out;
   for (int r = 1; r <= Screen::kRows; ++r) {
     std::string bytes = screen.RowBytes(r);
@@ -67,7 +67,7 @@ std::string Render(const Screen& screen, Show show) {
     size_t end = bytes.find_last_not_of(std::string_view(" \0", 2));
     bytes.resize(end == std::string::npos ? 0 : end + 1);
     for (char c : bytes) show(static_cast<uint8_t>(c), out);
-    out += '\n';
+    out += line_end;
   }
   return out;
 }
@@ -76,6 +76,11 @@ std::string Render(const Screen& screen, Show show) {
 
 std::string Screen::RenderUtf8() const {
   return Render(*this, [](uint8_t c, std::string& out) { out += Cp437ToUtf8(c); });
+}
+
+std::string Screen::RenderCp437() const {
+  return Render(
+      *this, [](uint8_t c, std::string& out) { out += static_cast<char>(c); }, "\r\n");
 }
 
 std::string Screen::RenderAscii() const {

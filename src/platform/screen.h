@@ -45,6 +45,9 @@ class Screen {
   std::string RenderUtf8() const;
   // The same with every glyph as plain ASCII (Cp437ToAscii).
   std::string RenderAscii() const;
+  // The same lines in the screen's own code page 437 bytes, each ending CR LF,
+  // as DOS writes text.
+  std::string RenderCp437() const;
 
  private:
   std::array<std::array<ScreenCell, kColumns>, kRows> cells_{};

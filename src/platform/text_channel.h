@@ -186,6 +186,8 @@ class TextChannel {
 //     What a second signal does and says: removes temporary ("" for none)
 //     and ends its line with end's words on name, or with if_gone's when the
 //     temporary is no longer there to remove.
+//   std::string TemporaryName(const std::string& entry, uint64_t process, uint64_t random);
+//     The temporary entry for the target (TextChannel's own unless the host hides it).
 //   uint64_t ProcessId() const;  uint64_t RandomBits();
 //     The process, and bits no other run can guess, for a temporary name.
 //   RuntimeFailure Failure(int error, std::string_view action, const std::string& name);
@@ -311,7 +313,7 @@ void TextChannelOver<Host>::MakeTemporary(const TextTarget& target) {
   // behind; a name someone else holds is answered by another.
   int error = 0;
   for (int attempt = 0; attempt < kTemporaryAttempts; ++attempt) {
-    temporary_ = TemporaryName(target.Entry, Self().ProcessId(), Self().RandomBits());
+    temporary_ = Self().TemporaryName(target.Entry, Self().ProcessId(), Self().RandomBits());
     TellSignalNow();
     error = Self().CreateExclusive(temporary_, target);
     if (error == 0) return;
