@@ -18,13 +18,36 @@ void* memmove(void* to, const void* from, size_t count) {
   unsigned char* d = (unsigned char*)(to);
   const unsigned char* s = (const unsigned char*)(from);
   if (d <= s || d >= s + count) return memcpy(to, from, count);
-  while (count-- > 0) d[count] = s[count];
+  /* Overlapping with the target above: from the end down, the bytes past
+     the last whole word first, then the words; the direction flag is set
+     only inside this one statement. */
+  size_t rest = count % 4;
+  size_t words = count / 4;
+  const unsigned char* s_end = s + count - 1;
+  unsigned char* d_end = d + count - 1;
+  asm volatile(
+      "std\n\t"
+      "rep movsb\n\t"
+      "subl $3, %%esi\n\t"
+      "subl $3, %%edi\n\t"
+      "movl %3, %%ecx\n\t"
+      "rep movsl\n\t"
+      "cld"
+      : "+D"(d_end), "+S"(s_end), "+c"(rest)
+      : "r"(words)
+      : "memory");
   return to;
 }
 
 void* memset(void* to, int value, size_t count) {
+  /* rep stosd, then the last bytes: a quarter of the steps of stosb. */
   void* result = to;
-  asm volatile("rep stosb" : "+D"(to), "+c"(count) : "a"(value) : "memory");
+  const uint32_t byte = (uint32_t)(value & 0xFF);
+  const uint32_t pattern = byte * 0x01010101u;
+  size_t words = count / 4;
+  asm volatile("rep stosl" : "+D"(to), "+c"(words) : "a"(pattern) : "memory");
+  size_t rest = count % 4;
+  asm volatile("rep stosb" : "+D"(to), "+c"(rest) : "a"(pattern) : "memory");
   return result;
 }
 

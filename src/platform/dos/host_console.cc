@@ -51,11 +51,19 @@ uint16_t HostPlatform::CellWord(const ScreenCell& cell) {
 
 void HostConsole::Redraw(HostPlatform& host) {
   if (!host.live_ || !host.dirty_) return;
+  // Only the cells that changed: a write to the display's memory is dear
+  // (DOSBox traps every one), a status line changes a few dozen.
   volatile uint16_t* cells = Low<uint16_t>(host.video_);
-  for (int row = 1; row <= Screen::kRows; ++row)
-    for (int column = 1; column <= Screen::kColumns; ++column)
-      cells[(row - 1) * Screen::kColumns + column - 1] =
-          HostPlatform::CellWord(host.screen_.Cell(row, column));
+  for (int row = 1; row <= Screen::kRows; ++row) {
+    for (int column = 1; column <= Screen::kColumns; ++column) {
+      const size_t at = static_cast<size_t>((row - 1) * Screen::kColumns + column - 1);
+      const uint16_t word = HostPlatform::CellWord(host.screen_.Cell(row, column));
+      if (host.shown_valid_ && host.shown_[at] == word) continue;
+      cells[at] = word;
+      host.shown_[at] = word;
+    }
+  }
+  host.shown_valid_ = true;
   const int row = host.screen_.CursorRow(), column = host.screen_.CursorColumn();
   if (row != host.cursor_row_ || column != host.cursor_column_) {
     Bios(0x10, 0x0200, 0, 0, static_cast<uint32_t>((row - 1) << 8 | (column - 1)));

@@ -52,9 +52,11 @@ dos::Registers Video(uint32_t eax, uint32_t ebx = 0) {
 }  // namespace
 
 HostPlatform::HostPlatform(int argc, char** argv) : HostBase(argc, argv, kFarPoolBytes) {
+  // Before the first DOS call: a Ctrl-C at any of them ends the run through
+  // the common exit.
+  dos::SetBreakHandler(OnBreak);
   SetCommandLine(CommandTail());
   dos_version_ = static_cast<int16_t>(dos_call::SystemVersion());
-  dos::SetBreakHandler(OnBreak);
   dos::Registers device;
   device.Eax = 0x4400;
   device.Ebx = 1;
@@ -71,6 +73,9 @@ HostPlatform::~HostPlatform() { Finish(); }
 
 DisplayProbe HostPlatform::ProbeDisplay() {
   CheckSignal();
+  // The display stays what it is for the run; each colour asks again, and
+  // a probe takes a fifteenth of a second in DOSBox.
+  if (probed_) return probe_;
   DisplayProbe probe;
   uint16_t flags = 0;
   dos::Registers r;
@@ -114,6 +119,8 @@ DisplayProbe HostPlatform::ProbeDisplay() {
   if (probe.Rows == 0 && (probe.Mode <= 3 || probe.Mode == 7)) probe.Rows = 25;
   probe.DisplayFlags = flags;
   monochrome_ = flags == 0;
+  probe_ = probe;
+  probed_ = true;
   return probe;
 }
 

@@ -3,6 +3,7 @@
 // clock and DOS's environment (host_clock.cc).
 #pragma once
 
+#include <array>
 #include <cstdint>
 
 #include "platform/dos/host_files.h"
@@ -23,7 +24,7 @@ class HostPlatform : public HostBase<HostPlatform> {
   HostPlatform(int argc, char** argv);
   ~HostPlatform() override;
 
-  // The display found as the BIOS and the display's memory tell it.
+  // The display found as the BIOS and the display's memory tell it, once.
   DisplayProbe ProbeDisplay() override;
   // From the BIOS tick, which moves 18.2 times a second.
   double ClockSeconds() override;
@@ -40,6 +41,11 @@ class HostPlatform : public HostBase<HostPlatform> {
   bool dump_ = false;
   // The probe found no colour display.
   bool monochrome_ = false;
+  DisplayProbe probe_;
+  bool probed_ = false;
+  // What the display's memory holds, once the first redraw wrote it all.
+  std::array<uint16_t, Screen::kRows * Screen::kColumns> shown_{};
+  bool shown_valid_ = false;
   // Where the BIOS cursor stands, as last set (row and column from 1).
   int cursor_row_ = 0;
   int cursor_column_ = 0;
