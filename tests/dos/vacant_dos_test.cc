@@ -39,16 +39,18 @@ constexpr auto kRunLimit = std::chrono::seconds(60);
 
 // One case: VACANT.EXE run with Options in the DOS folder Folder (C:\Folder),
 // DOS's PATH being Path (Z:\, DOSBox's own, when empty), ending with Status
-// (this build's, which says the board is what the case means). Waits: it
-// ends on an error screen that waits for a key, so one is put in the buffer
-// first.
+// (this build's, which says the board is what the case means). Key, when
+// not empty, is put into the BIOS buffer first (STUFFKEY.COM's scan code and
+// character in hex): kEnter for a run that ends on an error screen, which
+// waits for a key.
 struct Case {
   std::string Folder;
   std::string Options;
   std::string Path;
   int Status = 0;
-  bool Waits = false;
+  std::string Key;
 };
+const std::string kEnter = "1C0D", kCtrlC = "2E03";
 
 // What a run gave: the outputs' bytes ("<missing ...>" when not written),
 // the final screen as UTF-8 text ended by LF, the exit status or ERRORLEVEL
@@ -129,7 +131,7 @@ const std::vector<Level> kLevels = {{0, 0},     {1, 1},     {2, 2},     {3, 3}, 
                                     {5, 5},     {6, 129},   {130, 130}, {131, 251}, {252, 252},
                                     {253, 253}, {254, 254}, {255, 255}};
 
-// The batch lines of case k: into its folder, the key when it waits, the
+// The batch lines of case k: into its folder, its key, the
 // run with its screen to C:\T\S<k>.TXT, then its ERRORLEVEL to L<k>.TXT,
 // whether a key was left to K<k>.TXT, and its outputs renamed R<k>.OUT and
 // B<k>.OUT for the next case. (">>": COMMAND.COM opens a line's
@@ -138,7 +140,7 @@ std::string CaseLines(size_t k, const Case& c) {
   const std::string n = std::to_string(k);
   std::string lines =
       "CD \\" + c.Folder + "\r\nSET PATH=" + (c.Path.empty() ? "Z:\\" : c.Path) + "\r\n";
-  if (c.Waits) lines += "C:\\T\\STUFFKEY.COM 1C0D\r\n";  // Enter
+  if (!c.Key.empty()) lines += "C:\\T\\STUFFKEY.COM " + c.Key + "\r\n";
   lines += "C:\\VACANT.EXE" + (c.Options.empty() ? "" : " " + c.Options) + " > C:\\T\\S" + n +
            ".TXT\r\n";
   for (const Level& level : kLevels)
@@ -276,8 +278,8 @@ void ExpectSameAsPosix(const TempDir& root, const std::string& drive,
     EXPECT_EQ(Difference(d.Screen, p.Screen), "") << "the screen";
     EXPECT_EQ(Difference(d.Report, p.Report), "") << "VACANT.RPT";
     EXPECT_EQ(Difference(d.Batch, p.Batch), "") << "VACANT.BAT";
-    EXPECT_EQ(d.KeyLeft, "") << (c.Waits ? "the error screen left its key in the buffer"
-                                         : "a key was left with none put in");
+    EXPECT_EQ(d.KeyLeft, "") << (c.Key.empty() ? "a key was left with none put in"
+                                               : "the run left its key in the buffer");
   }
 }
 
@@ -292,11 +294,11 @@ TEST(DosEndToEnd, SampleBoardGivesTheSameFilesScreenAndErrorlevel) {
   ASSERT_FALSE(drive.empty());
   fs::create_directories(drive + "/ELSEWHER");
   ExpectSameAsPosix(root, drive,
-                    {{"WC30", "", "", 0},
-                     {"WC30", "/PATH", "", 0},
-                     {"WC30", "/AUTO", "", 0},
-                     {"WC30", "x/path", "", 0},
-                     {"ELSEWHER", "/AUTO", "C:\\WC30", 0}});
+                    {{"WC30", "", "", 0, ""},
+                     {"WC30", "/PATH", "", 0, ""},
+                     {"WC30", "/AUTO", "", 0, ""},
+                     {"WC30", "x/path", "", 0, ""},
+                     {"ELSEWHER", "/AUTO", "C:\\WC30", 0, ""}});
 }
 
 // Boards that end otherwise, each in a folder of its own on one C: drive:
@@ -333,15 +335,32 @@ TEST(DosEndToEnd, EmptyFullDamagedAndMissingBoardsEndTheSame) {
   ASSERT_TRUE(WriteFile(board + "/FILEAREA.DAT", vacant::FileareaBytes(bytes.Areas)));
   ASSERT_TRUE(WriteFile(board + "/ALLFILES.DAT", vacant::AllfilesBytes(200, bytes.Records)));
   ExpectSameAsPosix(root, drive,
-                    {{"EMPTY", "/AUTO", "", 0},
-                     {"FULL", "/AUTO", "", 1},
-                     {"BADLEN", "", "", 3},
-                     {"SHORT", "", "", 3},
-                     {"NOALL", "", "", 2},
-                     {"NOAREA", "/PATH", "", 2, true},
-                     {"NONE", "", "", 2, true},
-                     {"BYTES", "/AUTO", "", 1},
-                     {"BYTES", "/PATH", "", 0}});
+                    {{"EMPTY", "/AUTO", "", 0, ""},
+                     {"FULL", "/AUTO", "", 1, ""},
+                     {"BADLEN", "", "", 3, ""},
+                     {"SHORT", "", "", 3, ""},
+                     {"NOALL", "", "", 2, ""},
+                     {"NOAREA", "/PATH", "", 2, kEnter},
+                     {"NONE", "", "", 2, kEnter},
+                     {"BYTES", "/AUTO", "", 1, ""},
+                     {"BYTES", "/PATH", "", 0, ""}});
+}
+
+// Ctrl-C typed before the run ends it at its first DOS call with
+// ERRORLEVEL 130, the old VACANT.RPT kept as it was.
+TEST(DosEndToEnd, CtrlCEndsTheRunWith130AndKeepsTheOldReport) {
+  REQUIRE_DOS_VACANT();
+  TempDir root("vacant-dos-e2e");
+  ASSERT_FALSE(root.Path().empty());
+  const std::string drive = MakeBoard(root.Path(), "c");
+  ASSERT_FALSE(drive.empty());
+  ASSERT_TRUE(WriteFile(drive + "/wc30/VACANT.RPT", "old report\r\n"));
+  std::chrono::steady_clock::duration took{};
+  const std::vector<Result> runs =
+      RunInDosbox(root.Path(), drive, {{"WC30", "", "", 130, kCtrlC}}, took);
+  EXPECT_EQ(runs[0].Level, "130");
+  EXPECT_EQ(runs[0].Report, "old report\r\n");
+  EXPECT_EQ(runs[0].KeyLeft, "") << "Ctrl-C was left in the buffer";
 }
 
 }  // namespace
