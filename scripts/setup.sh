@@ -6,7 +6,8 @@
 #                            Benchmark, clang with its sanitizer and fuzzer runtime,
 #                            clang-format, tmux, DOSBox, NASM, strace and the Debian
 #                            packaging tools with lintian and man (the package's test
-#                            asks it for the installed manual page)
+#                            asks it for the installed manual page), and zip and unzip
+#                            for the DOS download
 set -euo pipefail
 . "$(dirname "$0")/packages.sh"
 
@@ -14,7 +15,7 @@ install_missing cmake ninja-build g++
 [ "${1:-}" = "--run" ] && exit 0
 
 install_missing libgtest-dev libbenchmark-dev clang clang-format tmux dosbox nasm strace dpkg-dev lintian \
-  man-db
+  man-db zip unzip
 # The sanitizer and libFuzzer runtime of whichever clang this release has.
 clang_major="$(clang --version | sed -n 's/.*clang version \([0-9][0-9]*\).*/\1/p' | head -1)"
 runtime="libclang-rt-${clang_major}-dev"

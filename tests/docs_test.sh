@@ -148,7 +148,7 @@ tail -1 "$work/out" | sed 's/^ *//' > "$work/printed"
 
 # DOSBox itself runs VACANT.BAT as the README's one line has it (INSCRIBE is
 # not there: the batch file's lines fail, and "exit" must still come).
-dosbox_line="$(shown | grep '^dosbox ' | head -1)"
+dosbox_line="$(shown | grep '^dosbox .*call vacant\.bat' | head -1)"
 if command -v dosbox > /dev/null; then
   paste_lines "$home" "$dosbox_line" "${sysop_env[@]}" SDL_VIDEODRIVER=dummy \
     SDL_AUDIODRIVER=dummy
@@ -157,6 +157,39 @@ elif [ "${CI:-}" = "true" ]; then
 else
   echo "docs: dosbox is missing, its line not run (scripts/setup.sh installs it)"
   printf '%s\n' "$dosbox_line" >> "$ran"
+fi
+
+# The DOS build (scripts/build-dos.sh's VACANT.EXE) copied beside the board
+# as README shows, then run in DOSBox on its own line and from the event
+# batch file README shows, both of which must write VACANT.BAT. Without
+# VACANT.EXE or DOSBox: a failure in CI, elsewhere not run.
+copy_line="$(shown | grep '^cp build-dos/programs/VACANT.EXE ' | head -1)"
+dos_line="$(shown | grep '^dosbox .*vacant /auto' | head -1)"
+event_block="$(awk '/^```bat$/ { inside = 1; block = ""; next }
+       /^```/ { if (inside && found) { printf "%s", block; exit } inside = 0; found = 0 }
+       inside && NF { block = block $0 "\n"; if ($0 == "CALL VACANT.BAT") found = 1 }' \
+  "$source_dir/README.md")"
+[ -n "$copy_line" ] && [ -n "$dos_line" ] && [ -n "$event_block" ] ||
+  fail "README no longer shows VACANT.EXE copied beside the board, run in DOSBox, and its event batch file"
+board="$home/dosc/wc30"
+if [ -f "$source_dir/build-dos/programs/VACANT.EXE" ] && command -v dosbox > /dev/null; then
+  paste_lines "$source_dir" "$copy_line" PATH=/usr/bin:/bin
+  rm -f "$board/VACANT.BAT"
+  paste_lines "$home" "$dos_line" "${sysop_env[@]}" SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy
+  [ -f "$board/VACANT.BAT" ] || fail "VACANT.EXE in DOSBox wrote no VACANT.BAT: $dos_line"
+  rm -f "$board/VACANT.BAT"
+  sed 's/$/\r/' <<< "$event_block" > "$home/dosc/EVENT.BAT"
+  (cd "$home" && timeout -k 5 120 env -i "${sysop_env[@]}" SDL_VIDEODRIVER=dummy \
+    SDL_AUDIODRIVER=dummy dosbox -c "mount c $home/dosc" -c "c:" -c "call EVENT.BAT" -c exit \
+    < /dev/null) > "$work/out" 2>&1 || { cat "$work/out"; fail "DOSBox failed on the event batch file"; }
+  [ -f "$board/VACANT.BAT" ] && [ ! -e "$board/EVENT.LOG" ] ||
+    fail "the event batch file README shows made no VACANT.BAT"
+  printf '%s\n' "$event_block" >> "$ran"
+elif [ "${CI:-}" = "true" ]; then
+  fail "build-dos/programs/VACANT.EXE or dosbox is missing (scripts/test.sh builds and installs them)"
+else
+  echo "docs: build-dos/programs/VACANT.EXE or dosbox is missing, the DOS lines not run"
+  printf '%s\n' "$copy_line" "$dos_line" "$event_block" >> "$ran"
 fi
 
 # Uninstalling what cmake --install put in place leaves nothing of it. The
@@ -173,10 +206,12 @@ left="$(cd "$work/root" && find . -path '*vacant*')"
 
 # Shown elsewhere and run there: .ci/run runs scripts/test.sh and
 # scripts/test-windows.sh (which runs scripts/package-windows.sh and the
-# Windows builds); the cmd lines are Windows' own.
+# Windows builds); tests/dos/dos_zip_test.sh runs scripts/package-dos.sh;
+# the cmd lines are Windows' own.
 elsewhere() {
   case "$1" in
     scripts/test.sh | scripts/test-windows.sh | scripts/package-windows.sh) return 0 ;;
+    scripts/package-dos.sh) return 0 ;;
     "cmake -S . -B build-win32 "* | "cmake --build build-win32") return 0 ;;
     "cd /d "* | "set VACANT_DRIVE_C="* | "vacant /PATH") return 0 ;;
     # These take minutes; not run by a test.

@@ -14,6 +14,7 @@
 #include "platform/platform.h"
 #include "posix_support.h"
 #include "run/run_end.h"
+#include "sample_boards.h"
 #include "wildcat/board_writer.h"
 
 namespace {
@@ -183,10 +184,7 @@ Damage Truncated(const char* name, size_t size) {
 // A database whose header gives another record length.
 Damage RecordLength(uint16_t length) {
   return [=](Board& b) {
-    std::string bytes = ReadFile(b.Dir() + "/ALLFILES.DAT");
-    bytes[12] = static_cast<char>(length & 0xFF);
-    bytes[13] = static_cast<char>(length >> 8);
-    b.Write("ALLFILES.DAT", bytes);
+    b.Write("ALLFILES.DAT", WithRecordLength(ReadFile(b.Dir() + "/ALLFILES.DAT"), length));
   };
 }
 

@@ -23,6 +23,7 @@
 #include "batch_bytes.h"
 #include "platform/cp437.h"
 #include "posix_support.h"
+#include "sample_boards.h"
 #include "tmux_capture.h"
 
 namespace {
@@ -194,16 +195,6 @@ void ExpectSame(const std::pair<ProgramRun, ProgramRun>& runs, const std::string
     EXPECT_EQ(std::count(windows.Result.Stderr.begin(), windows.Result.Stderr.end(), '\n'), 1)
         << label << ": " << windows.Result.Stderr;
   }
-}
-
-// vacant-mkboard's DOSBox-shaped board: dir/dosc is the C: drive, the board
-// in dir/dosc/wc30.
-std::string MakeBoard(const std::string& dir, const std::string& name = "dosc",
-                      const std::vector<std::string>& options = {}) {
-  std::vector<std::string> args = {VACANT_MKBOARD};
-  args.insert(args.end(), options.begin(), options.end());
-  args.push_back(name);
-  return RunProgram(args, dir, kRunLimit).Status == 0 ? dir + "/" + name : "";
 }
 
 TEST(WindowsEndToEnd, SampleBoardGivesTheSameFilesDumpAndStatus) {
