@@ -42,13 +42,15 @@ constexpr auto kRunLimit = std::chrono::seconds(60);
 // (this build's, which says the board is what the case means). Key, when
 // not empty, is put into the BIOS buffer first (STUFFKEY.COM's scan code and
 // character in hex): kEnter for a run that ends on an error screen, which
-// waits for a key.
+// waits for a key. Prefix, when not empty, is DOS's command that runs
+// VACANT.EXE ("LOADFIX -560 ").
 struct Case {
   std::string Folder;
   std::string Options;
   std::string Path;
   int Status = 0;
   std::string Key;
+  std::string Prefix = "";
 };
 const std::string kEnter = "1C0D", kCtrlC = "2E03";
 
@@ -141,8 +143,8 @@ std::string CaseLines(size_t k, const Case& c) {
   std::string lines =
       "CD \\" + c.Folder + "\r\nSET PATH=" + (c.Path.empty() ? "Z:\\" : c.Path) + "\r\n";
   if (!c.Key.empty()) lines += "C:\\T\\STUFFKEY.COM " + c.Key + "\r\n";
-  lines += "C:\\VACANT.EXE" + (c.Options.empty() ? "" : " " + c.Options) + " > C:\\T\\S" + n +
-           ".TXT\r\n";
+  lines += c.Prefix + "C:\\VACANT.EXE" + (c.Options.empty() ? "" : " " + c.Options) +
+           " > C:\\T\\S" + n + ".TXT\r\n";
   for (const Level& level : kLevels)
     lines += "IF ERRORLEVEL " + std::to_string(level.From) +
              (level.To < 255 ? " IF NOT ERRORLEVEL " + std::to_string(level.To + 1) : "") +
@@ -166,10 +168,11 @@ std::string FirstLine(const std::string& path) {
 
 // Runs every case in one DOSBox session on drive (mounted as C:, holding
 // the boards); VACANT.EXE and the helpers go into C:\ and C:\T. How long
-// the session took goes to took.
+// the session took goes to took. first: batch lines run before the cases.
 std::vector<Result> RunInDosbox(const std::string& root, const std::string& drive,
                                 const std::vector<Case>& cases,
-                                std::chrono::steady_clock::duration& took) {
+                                std::chrono::steady_clock::duration& took,
+                                const std::string& first = "") {
   std::vector<Result> results(cases.size());
   const std::string tools = drive + "/T";
   fs::create_directories(tools);
@@ -183,7 +186,7 @@ std::vector<Result> RunInDosbox(const std::string& root, const std::string& driv
     EXPECT_EQ(assembled.Status, 0) << assembled.Output;
     if (assembled.Status != 0) return results;
   }
-  std::string batch = "@ECHO OFF\r\nC:\r\n";
+  std::string batch = "@ECHO OFF\r\nC:\r\n" + first;
   for (size_t k = 0; k < cases.size(); ++k) batch += CaseLines(k, cases[k]);
   batch += "CD \\\r\n";
   const std::string config =
@@ -251,14 +254,14 @@ std::string WithoutDate(std::string text, const std::string& date) {
 // drive itself, and compares them case by case. A session that passes
 // midnight compares the outputs without their dates.
 void ExpectSameAsPosix(const TempDir& root, const std::string& drive,
-                       const std::vector<Case>& cases) {
+                       const std::vector<Case>& cases, const std::string& first = "") {
   const std::string twin = root.Path() + "/posix";
   fs::copy(drive, twin, fs::copy_options::recursive);
   const std::string day_before = ShortDate();
   std::vector<Result> posix;
   for (const Case& c : cases) posix.push_back(RunPosix(twin, c));
   std::chrono::steady_clock::duration took{};
-  std::vector<Result> dos = RunInDosbox(root.Path(), drive, cases, took);
+  std::vector<Result> dos = RunInDosbox(root.Path(), drive, cases, took, first);
   const std::string day_after = ShortDate();
   std::printf(
       "[ DOSBox   ] %zu runs in one session: %lld ms\n", cases.size(),
@@ -272,6 +275,15 @@ void ExpectSameAsPosix(const TempDir& root, const std::string& drive,
     if (day_before != day_after) {
       for (std::string* text : {&d.Report, &d.Batch, &p.Report, &p.Batch})
         *text = WithoutDate(WithoutDate(*text, day_before), day_after);
+    }
+    if (!c.Prefix.empty()) {
+      // LOADFIX's own lines around the run's screen.
+      std::string kept;
+      for (const std::string& line : SplitLines(d.Screen))
+        if (line.find(" kb allocated.") == std::string::npos &&
+            line.find(" kb freed.") == std::string::npos)
+          kept += line + "\n";
+      d.Screen = kept;
     }
     EXPECT_EQ(p.Level, std::to_string(c.Status)) << "this build";
     EXPECT_EQ(d.Level, p.Level);
@@ -344,6 +356,24 @@ TEST(DosEndToEnd, EmptyFullDamagedAndMissingBoardsEndTheSame) {
                      {"NONE", "", "", 2, kEnter},
                      {"BYTES", "/AUTO", "", 1, ""},
                      {"BYTES", "/PATH", "", 0, ""}});
+}
+
+// The program itself runs above 1 MB: DOS's LOADFIX takes all but some
+// 70 KB of conventional memory (DOS's own MEM says how much is left), and
+// the run is the same.
+TEST(DosEndToEnd, RunsWithFarLessThan450KBOfConventionalMemoryFree) {
+  REQUIRE_DOS_VACANT();
+  TempDir root("vacant-dos-e2e");
+  ASSERT_FALSE(root.Path().empty());
+  const std::string drive = MakeBoard(root.Path(), "c");
+  ASSERT_FALSE(drive.empty());
+  ExpectSameAsPosix(root, drive, {{"WC30", "/AUTO", "", 0, "", "LOADFIX -560 "}},
+                    "LOADFIX -560 MEM > C:\\T\\MEM.TXT\r\n");
+  const std::string mem = ReadFile(drive + "/T/MEM.TXT");
+  const size_t at = mem.find(" Kb free conventional memory");
+  ASSERT_NE(at, std::string::npos) << mem;
+  const size_t start = mem.find_last_not_of("0123456789", at - 1) + 1;
+  EXPECT_LT(std::stoi(mem.substr(start, at - start)), 450) << mem;
 }
 
 // Ctrl-C typed before the run ends it at its first DOS call with
