@@ -1,6 +1,7 @@
 // Helpers that build on every host: files, lines, and the final screen as text.
 #pragma once
 
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -35,6 +36,31 @@ inline std::vector<std::string> SplitLines(const std::string& text) {
   std::istringstream in(text);
   for (std::string line; std::getline(in, line);) lines.push_back(line);
   return lines;
+}
+
+// "" when the texts agree, else the first line where they part (line ends
+// kept, so a missing CR shows), with each text's count of lines.
+inline std::string Difference(const std::string& got, const std::string& want,
+                              const std::string& got_name = "got",
+                              const std::string& want_name = "want") {
+  if (got == want) return "";
+  const std::vector<std::string> g = SplitLines(got), w = SplitLines(want);
+  size_t k = 0;
+  while (k < g.size() && k < w.size() && g[k] == w[k]) ++k;
+  auto show = [](const std::vector<std::string>& lines, size_t at) {
+    return at < lines.size() ? "\"" + lines[at] + "\"" : std::string("(end)");
+  };
+  return "line " + std::to_string(k + 1) + ": " + got_name + " " + show(g, k) + " (of " +
+         std::to_string(g.size()) + "), " + want_name + " " + show(w, k) + " (of " +
+         std::to_string(w.size()) + ")";
+}
+
+// The local date as the report's heading writes it (mm-dd-yy).
+inline std::string ShortDate() {
+  const std::time_t now = std::time(nullptr);
+  char text[16];
+  std::strftime(text, sizeof text, "%m-%d-%y", std::localtime(&now));
+  return text;
 }
 
 // The double frame of the program's screen as UTF-8 text: 79 columns, the

@@ -96,19 +96,6 @@ std::string HostFolder(const std::string& drive, const std::string& dos) {
   return host;
 }
 
-// "" when the texts agree, else the first line where they part.
-std::string Difference(const std::string& got, const std::string& want) {
-  if (got == want) return "";
-  const std::vector<std::string> g = SplitLines(got), w = SplitLines(want);
-  size_t k = 0;
-  while (k < g.size() && k < w.size() && g[k] == w[k]) ++k;
-  auto show = [](const std::vector<std::string>& lines, size_t at) {
-    return at < lines.size() ? "\"" + lines[at] + "\"" : std::string("(end)");
-  };
-  return "line " + std::to_string(k + 1) + " of " + std::to_string(g.size()) + ": DOS " +
-         show(g, k) + ", POSIX " + show(w, k) + " (of " + std::to_string(w.size()) + ")";
-}
-
 // The DOS build's dump, code page 437 with CR LF, as this build writes its
 // own: UTF-8 with LF. A line without its CR is marked.
 std::string DosScreenAsUtf8(const std::string& bytes) {
@@ -234,16 +221,6 @@ Result RunPosix(const std::string& drive, const Case& c) {
   return r;
 }
 
-// The local date as the report's heading writes it.
-std::string ShortDate() {
-  const std::time_t now = std::time(nullptr);
-  std::tm local{};
-  localtime_r(&now, &local);
-  char text[16];
-  std::strftime(text, sizeof text, "%m-%d-%y", &local);
-  return text;
-}
-
 std::string WithoutDate(std::string text, const std::string& date) {
   for (size_t at = text.find(date); at != std::string::npos; at = text.find(date, at))
     text.replace(at, date.size(), "MM-DD-YY");
@@ -287,9 +264,9 @@ void ExpectSameAsPosix(const TempDir& root, const std::string& drive,
     }
     EXPECT_EQ(p.Level, std::to_string(c.Status)) << "this build";
     EXPECT_EQ(d.Level, p.Level);
-    EXPECT_EQ(Difference(d.Screen, p.Screen), "") << "the screen";
-    EXPECT_EQ(Difference(d.Report, p.Report), "") << "VACANT.RPT";
-    EXPECT_EQ(Difference(d.Batch, p.Batch), "") << "VACANT.BAT";
+    EXPECT_EQ(Difference(d.Screen, p.Screen, "DOS", "POSIX"), "") << "the screen";
+    EXPECT_EQ(Difference(d.Report, p.Report, "DOS", "POSIX"), "") << "VACANT.RPT";
+    EXPECT_EQ(Difference(d.Batch, p.Batch, "DOS", "POSIX"), "") << "VACANT.BAT";
     EXPECT_EQ(d.KeyLeft, "") << (c.Key.empty() ? "a key was left with none put in"
                                                : "the run left its key in the buffer");
   }

@@ -18,29 +18,6 @@ namespace {
 namespace fs = std::filesystem;
 using namespace vacant::testing;
 
-// "" when the texts agree, else the first line where they part (line ends
-// kept, so a missing CR shows).
-std::string Difference(const std::string& got, const std::string& want) {
-  if (got == want) return "";
-  const std::vector<std::string> g = SplitLines(got), w = SplitLines(want);
-  size_t k = 0;
-  while (k < g.size() && k < w.size() && g[k] == w[k]) ++k;
-  auto show = [](const std::vector<std::string>& lines, size_t at) {
-    return at < lines.size() ? "\"" + lines[at] + "\"" : std::string("(end)");
-  };
-  return "line " + std::to_string(k + 1) + ": got " + show(g, k) + ", want " + show(w, k);
-}
-
-// The local date as the report's heading writes it.
-std::string ShortDate() {
-  const std::time_t now = std::time(nullptr);
-  std::tm local{};
-  localtime_r(&now, &local);
-  char text[16];
-  std::strftime(text, sizeof text, "%m-%d-%y", &local);
-  return text;
-}
-
 // The expected file with its date placeholder replaced.
 std::string Expected(const std::string& name, const std::string& date) {
   std::string text = ReadFile(std::string(VACANT_SOURCE_DIR) + "/tests/e2e/expected/" + name);

@@ -54,6 +54,54 @@ inline std::string TakeText(size_t offset, size_t room) {
   return std::string(at, strnlen(at, room));
 }
 
+// A search with DOS's find first and next, its matches in a find buffer of
+// the program's own at offset bytes into the transfer buffer (after the
+// pattern), DOS's own buffer given back at the end.
+class Search {
+ public:
+  explicit Search(size_t offset) : offset_(offset) {
+    dos::Registers r;
+    r.Eax = 0x2F00;
+    Call21(r);
+    old_segment_ = r.Es;
+    old_offset_ = r.Ebx;
+    r = dos::Registers{};
+    r.Eax = 0x1A00;
+    PointAt(r.Ds, r.Edx, offset_);
+    Call21(r);
+  }
+  ~Search() {
+    dos::Registers r;
+    r.Eax = 0x1A00;
+    r.Ds = old_segment_;
+    r.Edx = old_offset_;
+    Call21(r);
+  }
+  Search(const Search&) = delete;
+  Search& operator=(const Search&) = delete;
+
+  // The first match of the pattern at the transfer buffer's start.
+  int First(uint8_t attributes) {
+    dos::Registers r;
+    r.Eax = 0x4E00;
+    r.Ecx = attributes;
+    PointAt(r.Ds, r.Edx);
+    return Call21(r);
+  }
+  int Next() {
+    dos::Registers r;
+    r.Eax = 0x4F00;
+    return Call21(r);
+  }
+  // The match's attributes and name, as DOS's find buffer holds them.
+  uint8_t Attributes() const { return dos::Transfer()[offset_ + 21]; }
+  std::string Name() const { return TakeText(offset_ + 30, 13); }
+
+ private:
+  size_t offset_;
+  uint32_t old_segment_ = 0, old_offset_ = 0;
+};
+
 // DOS's version, major * 100 + minor (500 for 5.00).
 inline int SystemVersion() {
   static int version = [] {

@@ -43,31 +43,11 @@ int HostDosFileSystem::CurrentDirectory(int& drive, std::string& directory) {
 int HostDosFileSystem::CountMatches(std::string_view dos_pattern, uint8_t attributes, int& count) {
   count = 0;
   if (!PutPath(dos_pattern.substr(0, dos_pattern.find('\0')))) return ecode::kPathNotFound;
-  // The program's own find buffer for the search, DOS's given back after.
-  dos::Registers r;
-  r.Eax = 0x2F00;
-  Call21(r);
-  const uint32_t old_segment = r.Es, old_offset = r.Ebx;
-  r = dos::Registers{};
-  r.Eax = 0x1A00;
-  PointAt(r.Ds, r.Edx, kFindBuffer);
-  Call21(r);
-  r = dos::Registers{};
-  r.Eax = 0x4E00;
-  r.Ecx = attributes;
-  PointAt(r.Ds, r.Edx);
-  int result = Call21(r);
-  while (result == 0) {
-    ++count;
-    r = dos::Registers{};
-    r.Eax = 0x4F00;
-    result = Call21(r);
+  int result = 0;
+  {
+    dos_call::Search search(kFindBuffer);
+    for (result = search.First(attributes); result == 0; result = search.Next()) ++count;
   }
-  r = dos::Registers{};
-  r.Eax = 0x1A00;
-  r.Ds = old_segment;
-  r.Edx = old_offset;
-  Call21(r);
   // No more files (18) ends every search; the first one's "none" is 258.
   if (result == ecode::DosError(18) || result == ecode::kFileNotFound)
     return count > 0 ? 0 : ecode::kFileNotFound;

@@ -20,29 +20,12 @@ constexpr size_t kFindBuffer = 512;
 // false when there is none.
 bool FindEntry(std::string_view name, uint8_t& attributes, std::string& found) {
   if (!PutPath(name)) return false;
-  dos::Registers r;
-  r.Eax = 0x2F00;
-  Call21(r);
-  const uint32_t old_segment = r.Es, old_offset = r.Ebx;
-  r = dos::Registers{};
-  r.Eax = 0x1A00;
-  PointAt(r.Ds, r.Edx, kFindBuffer);
-  Call21(r);
-  r = dos::Registers{};
-  r.Eax = 0x4E00;
-  r.Ecx = 0x17;  // read-only, hidden, system and directories as well
-  PointAt(r.Ds, r.Edx);
-  const bool there = Call21(r) == 0;
-  if (there) {
-    attributes = dos::Transfer()[kFindBuffer + 21];
-    found = dos_call::TakeText(kFindBuffer + 30, 13);
-  }
-  r = dos::Registers{};
-  r.Eax = 0x1A00;
-  r.Ds = old_segment;
-  r.Edx = old_offset;
-  Call21(r);
-  return there;
+  dos_call::Search search(kFindBuffer);
+  // Read-only, hidden, system and directories as well.
+  if (search.First(0x17) != 0) return false;
+  attributes = search.Attributes();
+  found = search.Name();
+  return true;
 }
 
 uint64_t Fnv1a(std::string_view text) {
