@@ -14,7 +14,9 @@
 # MinGW-w64 are there, the Windows build (build-bench-win64/) under Wine on
 # the 100,000- and 1,000,000-record boards: "VACANT.EXE /PATH" beside the
 # floor built for Windows (1 MiB ReadFile blocks), both through Wine's 64-bit
-# loader with a warm Wine server, as vacant/floor.
+# loader with a warm Wine server, as vacant/floor. When DOSBox and the DOS
+# build (scripts/build-dos.sh) are there, VACANT.EXE in DOSBox beside this
+# build on boards of 1,000 and 10,000 records.
 #   scripts/benchmark.sh           everything (a few minutes)
 #   scripts/benchmark.sh --quick   the 10,000- and 100,000-record boards only
 # BENCH_DIR sets where the boards are written (default: a new folder in /tmp).
@@ -126,6 +128,46 @@ if command -v wine > /dev/null && command -v wineserver > /dev/null &&
 else
   echo
   echo "Windows build under Wine: not timed (Wine or MinGW-w64 is not installed)"
+fi
+
+# The DOS build in DOSBox (headless, cycles=max) beside this build on the
+# same board: a session that runs VACANT.EXE /PATH less an empty session is
+# the program's own time, its loader's start and the second it shows the
+# sort's end included.
+dos_program="${VACANT_DOS_BUILD_DIR:-$root/build-dos}/programs/VACANT.EXE"
+if command -v dosbox > /dev/null && [ -f "$dos_program" ]; then
+  echo
+  printf "%-22s %9s %9s %9s %9s  %s\n" "DOS build, DOSBox" "session" "empty" "VACANT" "vacant" \
+    "DOSBox/this build"
+  printf "%-22s %9s %9s %9s %9s\n" "(records, selected)" "ms" "ms" "ms" "ms"
+  for records in 1000 10000; do
+    dos_board="$work/dos"
+    rm -rf "$dos_board"
+    "$root/build-bench/vacant-mkboard" --records "$records" --undescribed $((records / 2)) \
+      "$dos_board/c" > /dev/null
+    cp "$dos_program" "$dos_board/c/wc30/VACANT.EXE"
+    printf '@ECHO OFF\r\nCD \\WC30\r\nVACANT.EXE /PATH > OUT.TXT\r\nCD \\\r\n' > "$dos_board/c/RUN.BAT"
+    printf '@ECHO OFF\r\nCD \\WC30\r\nCD \\\r\n' > "$dos_board/c/NONE.BAT"
+    printf '[sdl]\noutput=surface\n[cpu]\ncycles=max\n[mixer]\nnosound=true\n[speaker]\npcspeaker=false\n' \
+      > "$dos_board/dosbox.conf"
+    session() {
+      echo "env HOME=$dos_board SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy dosbox -conf" \
+        "$dos_board/dosbox.conf -c 'mount c $dos_board/c' -c c: -c 'call $1.BAT' -c exit"
+    }
+    hyperfine -i --warmup 1 --runs 5 --export-csv "$work/d.csv" "$(session RUN)" \
+      "$(session NONE)" > /dev/null 2>&1
+    (cd "$dos_board/c/wc30" && hyperfine -N -i --warmup 2 --runs 20 --export-csv "$work/p.csv" \
+      "env VACANT_DRIVE_C=$dos_board/c $vacant /PATH" > /dev/null 2>&1)
+    d=$(median_ms "$work/d.csv" 1)
+    e=$(median_ms "$work/d.csv" 2)
+    own=$(awk -v a="$d" -v b="$e" 'BEGIN { printf "%.2f", a - b }')
+    p=$(median_ms "$work/p.csv" 1)
+    printf "%-22s %9s %9s %9s %9s  %s\n" "$records, $((records / 2))" "$d" "$e" "$own" "$p" \
+      "$(ratio "$own" "$p") x"
+  done
+else
+  echo
+  echo "DOS build in DOSBox: not timed (DOSBox or build-dos/programs/VACANT.EXE is missing)"
 fi
 
 make_board 100000 400 13048
