@@ -7,6 +7,7 @@
 // BIOS buffer before the run, and each run must leave the buffer empty.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <ctime>
@@ -18,6 +19,7 @@
 #include "platform/cp437.h"
 #include "posix_support.h"
 #include "sample_boards.h"
+#include "tmux_pane.h"
 #include "wildcat/board_writer.h"
 
 namespace {
@@ -43,7 +45,8 @@ constexpr auto kRunLimit = std::chrono::seconds(60);
 // not empty, is put into the BIOS buffer first (STUFFKEY.COM's scan code and
 // character in hex): kEnter for a run that ends on an error screen, which
 // waits for a key. Prefix, when not empty, is DOS's command that runs
-// VACANT.EXE ("LOADFIX -560 ").
+// VACANT.EXE ("LOADFIX -560 "). Display: the display's memory is written to
+// C:\T\V<k>.BIN after the run.
 struct Case {
   std::string Folder;
   std::string Options;
@@ -51,6 +54,7 @@ struct Case {
   int Status = 0;
   std::string Key;
   std::string Prefix = "";
+  bool Display = false;
 };
 const std::string kEnter = "1C0D", kCtrlC = "2E03";
 
@@ -138,6 +142,7 @@ std::string CaseLines(size_t k, const Case& c) {
              " ECHO " + std::to_string(level.From) +
              (level.To > level.From ? "-" + std::to_string(level.To) : "") + ">> C:\\T\\L" + n +
              ".TXT\r\n";
+  if (c.Display) lines += "C:\\T\\VIDEO.COM\r\nREN C:\\T\\VIDEO.BIN V" + n + ".BIN\r\n";
   lines += "SET PATH=Z:\\\r\nC:\\T\\KEYLEFT.COM\r\nIF ERRORLEVEL 1 ECHO left>> C:\\T\\K" + n +
            ".TXT\r\n";
   lines += "IF EXIST VACANT.RPT REN VACANT.RPT R" + n + ".OUT\r\n";
@@ -164,7 +169,7 @@ std::vector<Result> RunInDosbox(const std::string& root, const std::string& driv
   const std::string tools = drive + "/T";
   fs::create_directories(tools);
   fs::copy_file(kVacantExe, drive + "/VACANT.EXE", fs::copy_options::overwrite_existing);
-  for (const std::string name : {"stuffkey", "keyleft"}) {
+  for (const std::string name : {"stuffkey", "keyleft", "video"}) {
     std::string dos_name = name;
     for (char& c : dos_name) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
     const CommandResult assembled =
@@ -351,6 +356,64 @@ TEST(DosEndToEnd, RunsWithFarLessThan450KBOfConventionalMemoryFree) {
   ASSERT_NE(at, std::string::npos) << mem;
   const size_t start = mem.find_last_not_of("0123456789", at - 1) + 1;
   EXPECT_LT(std::stoi(mem.substr(start, at - start)), 450) << mem;
+}
+
+// What the DOS build leaves in the display's memory is cell for cell, in
+// glyphs and colours, what this build leaves on a terminal of 80x25, both
+// moved up for what follows the frame: after a complete run and after an
+// error screen ended by a key.
+TEST(DosEndToEnd, LiveScreenIsCellForCellThePosixBuilds) {
+  REQUIRE_DOS_VACANT();
+  REQUIRE_TOOL("tmux");
+  TempDir root("vacant-dos-e2e");
+  ASSERT_FALSE(root.Path().empty());
+  const std::string drive = MakeBoard(root.Path(), "c");
+  ASSERT_FALSE(drive.empty());
+  fs::create_directories(drive + "/NONE");
+  const std::string twin = root.Path() + "/posix";
+  fs::copy(drive, twin, fs::copy_options::recursive);
+  std::vector<Case> cases = {{"WC30", "", "", 0, "", ""}, {"NONE", "", "", 2, kEnter, ""}};
+  for (Case& c : cases) c.Display = true;
+  std::chrono::steady_clock::duration took{};
+  const std::vector<Result> dos = RunInDosbox(root.Path(), drive, cases, took);
+  // Each moved up as its shell and its line on standard error need the rows
+  // below: the frames are matched at their bottom row, and the rows both
+  // still show are compared.
+  auto bottom = [](const std::vector<std::vector<Cell>>& rows) {
+    for (int row = 24; row >= 0; --row)
+      if (rows[static_cast<size_t>(row)][0].Glyph == "\u255A") return row;
+    return -1;
+  };
+  for (size_t k = 0; k < cases.size(); ++k) {
+    const Case& c = cases[k];
+    SCOPED_TRACE("C:\\" + c.Folder);
+    EXPECT_EQ(dos[k].Level, std::to_string(c.Status));
+    Pane posix(HostFolder(twin, c.Folder), "'" VACANT_BINARY "'", "VACANT_DRIVE_C='" + twin + "'");
+    ASSERT_TRUE(posix.Started());
+    if (!c.Key.empty()) {
+      ASSERT_TRUE(posix.WaitFor("strike any key")) << posix.Capture();
+      posix.SendKeys("Enter");
+    }
+    ASSERT_TRUE(posix.WaitFor("EXIT:" + std::to_string(c.Status) + " MODES:SAME"))
+        << posix.Capture();
+    const auto want = ParseScreen(posix.Capture("-e"));
+    const auto got = ParseDisplayMemory(ReadFile(drive + "/T/V" + std::to_string(k) + ".BIN"));
+    const int got_bottom = bottom(got), want_bottom = bottom(want);
+    ASSERT_GE(got_bottom, 19) << "no frame in the display's memory";
+    ASSERT_GE(want_bottom, 19) << posix.Capture("-e");
+    int differences = 0;
+    for (int back = 0; back <= std::min(got_bottom, want_bottom); ++back) {
+      const auto& got_row = got[static_cast<size_t>(got_bottom - back)];
+      const auto& want_row = want[static_cast<size_t>(want_bottom - back)];
+      // Column 80 is the display's alone: a terminal is never written there,
+      // lest its cursor wrap.
+      for (size_t column = 0; column < 79; ++column)
+        if (!(got_row[column] == want_row[column]) && ++differences <= 5)
+          ADD_FAILURE() << "screen row " << 25 - back << " column " << column + 1 << ": DOS "
+                        << Show(got_row[column]) << ", POSIX " << Show(want_row[column]);
+    }
+    EXPECT_EQ(differences, 0) << posix.Capture("-e");
+  }
 }
 
 // Ctrl-C typed before the run ends it at its first DOS call with
