@@ -88,6 +88,11 @@ inline Outcome RunProgram(const std::vector<std::string>& args, const std::strin
   }
   const pid_t pid = fork();
   if (pid == 0) {
+    // The program starts with no signal blocked, whatever a platform of
+    // this process left.
+    sigset_t none;
+    sigemptyset(&none);
+    sigprocmask(SIG_SETMASK, &none, nullptr);
     const int in = open("/dev/null", O_RDONLY);
     if (in < 0 || dup2(in, 0) < 0 || dup2(out_pipe[1], 1) < 0 || dup2(err_pipe[1], 2) < 0 ||
         chdir(cwd.c_str()) != 0)

@@ -116,6 +116,10 @@ class TextChannel {
   RuntimeFailure Ended(RuntimeFailure failure) const;
   // The data file of that identity the run noted; nullptr when none.
   const std::string* DataFileName(const FileIdentity& identity) const;
+  // A data file the run noted whose last name is entry in any case; nullptr
+  // when none. A file of that name anywhere would be found as the data file
+  // by a DOS name (FILEAREA.DAT beside filearea.dat), so none is ever made.
+  const std::string* DataFileNamedLike(std::string_view entry) const;
 
   bool open_ = false;
   bool started_ = false;     // Create has located the output
@@ -288,6 +292,11 @@ void TextChannelOver<Host>::Create(std::string_view dos_name) {
       if (const std::string* data = DataFileName(target.Identity))
         throw Refusal(name_, "it is the data file " + *data + ", which is never written");
     }
+    if (const std::string* data = DataFileNamedLike(target.Entry))
+      throw Refusal(name_, "it would make " + target.Path +
+                               ", which DOS would take for the data "
+                               "file " +
+                               *data + ", which is never written");
     if (target.What == TextTarget::Kind::kThrough) {
       through_ = true;
       if (int error = Self().OpenThrough(target); error != 0) throw Told(error, "create", name_);

@@ -6,6 +6,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -139,6 +140,67 @@ TEST(OutputFile, LinkOrHardLinkToADataFileIsRefusedNamingBoth) {
                                   "run (failure 70)\n");
     EXPECT_EQ(board.ChangedDataFiles(), std::vector<std::string>{});
     EXPECT_EQ(Board::Temporaries(board.Dir()), std::vector<std::string>{});
+  }
+}
+
+// A link to a data file's name in another case makes no file of that name:
+// DOS, caseless, would take FILEAREA.DAT for filearea.dat on the next run.
+TEST(OutputFile, LinkToADataFilesNameInAnotherCaseIsRefused) {
+  struct Case {
+    const char* link;
+    const char* data_file;
+    const char* options;
+  };
+  const Case cases[] = {
+      {"FILEAREA.DAT", "filearea.dat", "/PATH"},
+      {"FILEAREA.DAT", "filearea.dat", ""},
+      {"ALLFILES.DAT", "allfiles.dat", "/PATH"},
+      {"makewild.dat", "MAKEWILD.DAT", "/PATH"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.link) + ", " + c.options);
+    Board board;
+    ASSERT_TRUE(board.Ok());
+    const std::string report = board.Dir() + "/VACANT.RPT";
+    fs::create_symlink(c.link, report);
+    EXPECT_EQ(board.Run("", "", c.options).Status, 4);
+    ExpectRefusedScreen(board.Screen());
+    EXPECT_EQ(board.Errors(), "vacant: ERROR -- writing: VACANT.RPT: create " + report +
+                                  ": it would make " + board.Dir() + "/" + c.link +
+                                  ", which DOS would take for the data file " + board.Dir() + "/" +
+                                  c.data_file +
+                                  ", which is never written; no VACANT.RPT was written "
+                                  "(failure 70)\n");
+    EXPECT_FALSE(fs::exists(board.Dir() + "/" + c.link));
+    EXPECT_EQ(board.ChangedDataFiles(), std::vector<std::string>{});
+  }
+}
+
+// An interrupt that comes once the run has ended, while the handlers are
+// put back, changes nothing: the run ends with its own status, the new
+// report in place (strace sends it at the call that puts SIGHUP's back).
+TEST(OutputFile, InterruptAsTheHandlersArePutBackChangesNothing) {
+  REQUIRE_TOOL("strace");
+  Board board;
+  ASSERT_TRUE(board.Ok());
+  const std::string log = board.Top() + "/actions";
+  ASSERT_EQ(board.Run(Strace() + " -o '" + log + "' -e trace=rt_sigaction").Status, 0);
+  int call = 0, reset = 0;
+  for (const std::string& line : SplitLines(ReadFile(log))) {
+    if (line.rfind("rt_sigaction(", 0) != 0) continue;
+    ++call;
+    if (line.find("SIGHUP, {sa_handler=SIG_DFL") != std::string::npos) reset = call;
+  }
+  ASSERT_GT(reset, 0) << ReadFile(log);
+  fs::remove(board.Dir() + "/VACANT.RPT");
+  for (const char* signal : {"SIGTERM", "SIGINT"}) {
+    SCOPED_TRACE(signal);
+    const CommandResult run =
+        board.Run(Strace() + " -o /dev/null -e inject=rt_sigaction:signal=" + signal +
+                  ":when=" + std::to_string(reset));
+    EXPECT_EQ(run.Status, 0) << board.Errors();
+    EXPECT_EQ(board.Errors(), "");
+    EXPECT_TRUE(ReadFile(board.Dir() + "/VACANT.RPT") == board.Report());
   }
 }
 
@@ -451,11 +513,17 @@ TEST(OutputFile, StaleTemporaryIsRemovedOnlyWhenCertainlyDead) {
   const std::string recent = ".VACANT.RPT.999999-0000000000000002.tmp";
   const std::string fifo = ".VACANT.RPT.999999-0000000000000003.tmp";
   const std::string other = ".VACANT.BAT.999999999-0.tmp";  // not the file replaced
+  // Another name of a data file, and a device, are no temporaries of a run.
+  const std::string linked = ".VACANT.RPT.999999-0000000000000004.tmp";
+  const std::string device = ".VACANT.RPT.999999-0000000000000005.tmp";
   for (const std::string& name : {dead, old_style, locked, recent, other})
     ASSERT_TRUE(WriteFile(board.Dir() + "/" + name, "partial"));
   ASSERT_EQ(mkfifo((board.Dir() + "/" + fifo).c_str(), 0644), 0);
+  fs::create_hard_link(board.Dir() + "/filearea.dat", board.Dir() + "/" + linked);
+  const bool with_device = geteuid() == 0 && mknod((board.Dir() + "/" + device).c_str(),
+                                                   S_IFCHR | 0600, makedev(1, 3)) == 0;
   const timespec two_hours_ago[2] = {{time(nullptr) - 7200, 0}, {time(nullptr) - 7200, 0}};
-  for (const std::string& name : {dead, old_style, locked, fifo, other})
+  for (const std::string& name : {dead, old_style, locked, fifo, other, linked})
     ASSERT_EQ(utimensat(AT_FDCWD, (board.Dir() + "/" + name).c_str(), two_hours_ago, 0), 0);
   // The lock a live run holds, here held by this process.
   const int holder = open((board.Dir() + "/" + locked).c_str(), O_WRONLY | O_CLOEXEC);
@@ -468,9 +536,11 @@ TEST(OutputFile, StaleTemporaryIsRemovedOnlyWhenCertainlyDead) {
   close(holder);
   std::vector<std::string> left = Board::Temporaries(board.Dir());
   std::sort(left.begin(), left.end());
-  std::vector<std::string> expected{locked, recent, fifo, other};
+  std::vector<std::string> expected{locked, recent, fifo, other, linked};
+  if (with_device) expected.push_back(device);
   std::sort(expected.begin(), expected.end());
   EXPECT_EQ(left, expected);
+  EXPECT_EQ(board.ChangedDataFiles(), std::vector<std::string>{});
 }
 
 // A root run keeps the old file's owner, group and mode, but never its

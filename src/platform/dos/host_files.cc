@@ -101,6 +101,17 @@ void HostDosFileSystem::NoteDataFile(std::string_view dos_path) {
     text_.NoteDataFile(identity, name);
 }
 
+std::string HostDosFileSystem::HostTerms(std::string_view dos_path) {
+  const std::string path(dos_path.substr(0, dos_path.find('\0')));
+  FileIdentity identity;
+  std::string full;
+  if (!TrueName(path, identity, full)) full = path;
+  int count = 0;
+  const int result = CountMatches(path, attribute::kNormal, count);
+  if (result == 0) return full == path ? path : path + " (" + full + ")";
+  return path + ": " + DescribeECode(result) + (full == path ? "" : " at " + full);
+}
+
 int host_file::ReadAt(HostFile file, int64_t at, uint8_t* buffer, uint32_t count, uint32_t& got) {
   got = 0;
   dos::Registers r;

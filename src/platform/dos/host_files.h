@@ -31,6 +31,9 @@ class HostDosFileSystem : public WindowedFileSystem {
   int OpenWithMode(std::string_view dos_path, uint8_t mode, int& handle) override;
   // The file as DOS names it after SUBST and JOIN (TRUENAME).
   void NoteDataFile(std::string_view dos_path) override;
+  // Where DOS looked, for a path that leads nowhere: "MAKEWILD.DAT: file not
+  // found at C:\EMPTY\MAKEWILD.DAT".
+  std::string HostTerms(std::string_view dos_path) override;
 
  private:
   HostTextChannel text_;

@@ -45,6 +45,13 @@ constexpr size_t kSignalCount = std::size(kInterrupts) + std::size(kEvents) + st
 int g_signals[kSignalCount];
 struct sigaction g_previous_actions[kSignalCount];
 
+sigset_t InterruptSet() {
+  sigset_t set;
+  sigemptyset(&set);
+  for (int signal_number : kInterrupts) sigaddset(&set, signal_number);
+  return set;
+}
+
 // Platforms that have the handlers installed; the first saves the process's
 // own, the last to finish puts them back.
 int g_handler_users = 0;
@@ -169,10 +176,19 @@ void InstallSignalHandlers() {
   for (int signal_number : kInterrupts) install(signal_number, OnInterrupt);
   for (int signal_number : kEvents) install(signal_number, OnEvent);
   for (int signal_number : kIgnored) install(signal_number, SIG_IGN);
+  // A platform before this one in the process left them blocked.
+  const sigset_t interrupts = InterruptSet();
+  pthread_sigmask(SIG_UNBLOCK, &interrupts, nullptr);
 }
 
 void RemoveSignalHandlers() {
   if (--g_handler_users > 0) return;
+  // The run has ended: an interrupt from now on changes nothing, and one
+  // that met a handler already put back would kill the process without its
+  // line and with another status. It waits, blocked, and goes with the
+  // process; a later platform in the same process unblocks it.
+  const sigset_t interrupts = InterruptSet();
+  pthread_sigmask(SIG_BLOCK, &interrupts, nullptr);
   // SIGXFSZ stays ignored to the very end: the line on standard error comes
   // after this, and a file-size limit must fail that write too, not kill.
   for (size_t k = 0; k < kSignalCount; ++k)

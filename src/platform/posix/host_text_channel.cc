@@ -337,11 +337,19 @@ std::vector<std::string> HostTextChannel::ListFolder() {
 }
 
 bool HostTextChannel::TemporaryDead(const std::string& entry) {
+  // Looked at before it is opened: a device planted under the name is never
+  // opened, and a file with another name (a hard link to a data file) keeps
+  // that one.
+  struct stat found {};
+  if (fstatat(folder_fd_, entry.c_str(), &found, AT_SYMLINK_NOFOLLOW) != 0 ||
+      !S_ISREG(found.st_mode) || found.st_nlink != 1)
+    return false;
   const int fd =
       openat(folder_fd_, entry.c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY);
   if (fd < 0) return false;
   struct stat info {};
-  bool dead = fstat(fd, &info) == 0 && S_ISREG(info.st_mode) &&
+  bool dead = fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_nlink == 1 &&
+              info.st_dev == found.st_dev && info.st_ino == found.st_ino &&
               std::time(nullptr) - info.st_mtime >= kStaleSeconds;
   if (dead) {
     // A read lock is refused while any run holds its write lock; opened for
