@@ -204,17 +204,16 @@ paste_lines "$source_dir" "$(readme_block "sudo xargs")" PATH=/usr/bin:/bin
 left="$(cd "$work/root" && find . -path '*vacant*')"
 [ -z "$left" ] || fail "the uninstall line leaves: $left"
 
-# Shown elsewhere and run there: .ci/run runs scripts/test.sh and
+# Shown elsewhere and run there: .ci/run runs scripts/test.sh,
 # scripts/test-windows.sh (which runs scripts/package-windows.sh and the
-# Windows builds); tests/dos/dos_zip_test.sh runs scripts/package-dos.sh;
-# the cmd lines are Windows' own.
+# Windows builds) and both benchmark lines; tests/dos/dos_zip_test.sh runs
+# scripts/package-dos.sh; the cmd lines are Windows' own.
 elsewhere() {
   case "$1" in
     scripts/test.sh | scripts/test-windows.sh | scripts/package-windows.sh) return 0 ;;
     scripts/package-dos.sh) return 0 ;;
     "cmake -S . -B build-win32 "* | "cmake --build build-win32") return 0 ;;
     "cd /d "* | "set VACANT_DRIVE_C="* | "vacant /PATH") return 0 ;;
-    # These take minutes; not run by a test.
     scripts/benchmark.sh | "scripts/benchmark.sh --quick") return 0 ;;
   esac
   return 1
