@@ -10,6 +10,8 @@ using dos_call::Low;
 
 namespace {
 
+volatile bool break_pending = false;
+
 dos::Registers Bios(uint32_t vector, uint32_t eax, uint32_t ebx = 0, uint32_t ecx = 0,
                     uint32_t edx = 0) {
   dos::Registers r;
@@ -43,6 +45,13 @@ void WaitTicks(uint32_t ticks) {
 }
 
 }  // namespace
+
+void HostPlatform::OnBreak() {
+  break_pending = true;
+  signal_flag::Raise();
+}
+
+int HostConsole::TakeSignal(HostPlatform&) { return break_pending ? 2 : 0; }
 
 uint16_t HostPlatform::CellWord(const ScreenCell& cell) {
   return static_cast<uint16_t>(cell.Char | (cell.Foreground & 15) << 8 |
@@ -107,7 +116,9 @@ void HostConsole::ReleaseConsole(HostPlatform& host) {
 bool HostConsole::TakeKey(HostPlatform&) {
   const dos::Registers waiting = Bios(0x16, 0x0100);
   if (waiting.Flags & 0x40) return false;  // ZF: no key
-  Bios(0x16, 0x0000);
+  // Ctrl-C as a key (DOS sees it only in its own calls) stops the run, as
+  // it does in DOS's calls, on the hosts and during the waits there.
+  if ((Bios(0x16, 0x0000).Eax & 0xFF) == 0x03) HostPlatform::OnBreak();
   return true;
 }
 

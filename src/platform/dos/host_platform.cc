@@ -8,15 +8,6 @@ using dos_call::Low;
 
 namespace {
 
-// A Ctrl-C or Ctrl-Break came (the loader's INT 23h and 1Bh): the next
-// service call ends the run.
-volatile bool break_pending = false;
-
-void OnBreak() {
-  break_pending = true;
-  signal_flag::Raise();
-}
-
 // The command tail at PSP:80h, without the blanks around it.
 std::string CommandTail() {
   const volatile uint8_t* psp = Low<uint8_t>(static_cast<uintptr_t>(dos::gLoader->PspSegment) * 16);
@@ -54,7 +45,7 @@ dos::Registers Video(uint32_t eax, uint32_t ebx = 0) {
 HostPlatform::HostPlatform(int argc, char** argv) : HostBase(argc, argv, kFarPoolBytes) {
   // Before the first DOS call: a Ctrl-C at any of them ends the run through
   // the common exit.
-  dos::SetBreakHandler(OnBreak);
+  dos::SetBreakHandler(HostPlatform::OnBreak);
   SetCommandLine(CommandTail());
   dos_version_ = static_cast<int16_t>(dos_call::SystemVersion());
   dos::Registers device;
@@ -127,8 +118,6 @@ DisplayProbe HostPlatform::ProbeDisplay() {
 std::string host_memory::LimitText() { return ""; }
 
 std::string host_signal::InterruptWords(int) { return "Ctrl-C"; }
-
-int HostConsole::TakeSignal(HostPlatform&) { return break_pending ? 2 : 0; }
 
 bool HostConsole::Monochrome(HostPlatform& host) { return host.monochrome_; }
 

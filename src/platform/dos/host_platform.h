@@ -30,6 +30,10 @@ class HostPlatform : public HostBase<HostPlatform> {
  private:
   friend struct HostConsole;
 
+  // A Ctrl-C or Ctrl-Break came (the loader's INT 23h and 1Bh, or Ctrl-C
+  // taken as a key): the next service call ends the run.
+  static void OnBreak();
+
   // The cell's word for the display's memory.
   static uint16_t CellWord(const ScreenCell& cell);
 
