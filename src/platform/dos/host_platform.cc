@@ -64,8 +64,9 @@ HostPlatform::~HostPlatform() { Finish(); }
 
 DisplayProbe HostPlatform::ProbeDisplay() {
   CheckSignal();
-  // The display stays what it is for the run; each colour asks again, and
-  // a probe takes a fifteenth of a second in DOSBox.
+  // The display stays what it is for the run, and every colour asks again:
+  // the probe, which writes into the display's memory and reads a port
+  // thousands of times, is made once.
   if (probed_) return probe_;
   DisplayProbe probe;
   uint16_t flags = 0;
