@@ -1,6 +1,6 @@
 #include "platform/text_channel.h"
 
-#include <cctype>
+#include "platform/dos_path.h"
 
 namespace vacant {
 
@@ -54,19 +54,12 @@ const std::string* TextChannel::DataFileName(const FileIdentity& identity) const
 }
 
 const std::string* TextChannel::DataFileNamedLike(std::string_view entry) const {
-  auto same = [](std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (size_t k = 0; k < a.size(); ++k)
-      if (std::tolower(static_cast<unsigned char>(a[k])) !=
-          std::tolower(static_cast<unsigned char>(b[k])))
-        return false;
-    return true;
-  };
+  const std::string wanted = AsciiUpper(entry);
   for (const DataFile& known : data_files_) {
     const size_t slash = known.Name.find_last_of(separators_);
     const std::string_view last =
         std::string_view(known.Name).substr(slash == std::string::npos ? 0 : slash + 1);
-    if (same(last, entry)) return &known.Name;
+    if (AsciiUpper(last) == wanted) return &known.Name;
   }
   return nullptr;
 }

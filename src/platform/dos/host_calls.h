@@ -25,6 +25,20 @@ inline int Result(const dos::Registers& r) {
   return 0;
 }
 
+// A BIOS (or any software) interrupt with those registers; the registers as
+// it left them.
+inline dos::Registers Bios(uint32_t vector, uint32_t eax, uint32_t ebx = 0, uint32_t ecx = 0,
+                           uint32_t edx = 0) {
+  dos::Registers r;
+  r.Vector = vector;
+  r.Eax = eax;
+  r.Ebx = ebx;
+  r.Ecx = ecx;
+  r.Edx = edx;
+  dos::Interrupt(r);
+  return r;
+}
+
 // Runs INT 21h and gives its result code.
 inline int Call21(dos::Registers& r) {
   r.Vector = 0x21;

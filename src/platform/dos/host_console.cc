@@ -6,23 +6,12 @@
 
 namespace vacant {
 
+using dos_call::Bios;
 using dos_call::Low;
 
 namespace {
 
 volatile bool break_pending = false;
-
-dos::Registers Bios(uint32_t vector, uint32_t eax, uint32_t ebx = 0, uint32_t ecx = 0,
-                    uint32_t edx = 0) {
-  dos::Registers r;
-  r.Vector = vector;
-  r.Eax = eax;
-  r.Ebx = ebx;
-  r.Ecx = ecx;
-  r.Edx = edx;
-  dos::Interrupt(r);
-  return r;
-}
 
 // Bytes to a DOS handle, each bare LF written as CR LF, as DOS's text is.
 void WriteDosText(int handle, std::string_view bytes) {

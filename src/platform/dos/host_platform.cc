@@ -31,14 +31,8 @@ bool KeepsPattern(uintptr_t flat) {
   return kept;
 }
 
-dos::Registers Video(uint32_t eax, uint32_t ebx = 0) {
-  dos::Registers r;
-  r.Vector = 0x10;
-  r.Eax = eax;
-  r.Ebx = ebx;
-  dos::Interrupt(r);
-  return r;
-}
+// The video BIOS, INT 10h.
+dos::Registers Video(uint32_t eax, uint32_t ebx = 0) { return dos_call::Bios(0x10, eax, ebx); }
 
 }  // namespace
 
@@ -70,9 +64,7 @@ DisplayProbe HostPlatform::ProbeDisplay() {
   if (probed_) return probe_;
   DisplayProbe probe;
   uint16_t flags = 0;
-  dos::Registers r;
-  r.Vector = 0x11;
-  dos::Interrupt(r);
+  dos::Registers r = dos_call::Bios(0x11, 0);  // the equipment list
   if ((r.Eax >> 4 & 3) != 3) flags |= 128;
   r = Video(0x1A00);
   if ((r.Eax & 0xFF) == 0x1A && ((r.Ebx & 0xFF) == 7 || (r.Ebx & 0xFF) == 8)) flags |= 16;
